@@ -35,20 +35,20 @@ std::map<std::string, std::string> Items(const std::string& listing) {
 
 TEST(RigStore, AStoreWrittenBeforeTheKeyTableLoadsToTheSameSettingsAndNavigationData) {
   PC_SESSION session;
-  const std::string fixture = TEST_MakeTempDir("velmora-fixture");
-  ASSERT_EQ(0, TEST_Run("/usr/bin/env", {"tar", "-xzf", RIG_FIXTURE_DIR "/store-before-table.tar.gz", "-C", fixture},
+  const TEST_TEMP_DIR fixture{TEST_MakeTempDir("velmora-fixture")};
+  ASSERT_EQ(0, TEST_Run("/usr/bin/env", {"tar", "-xzf", RIG_FIXTURE_DIR "/store-before-table.tar.gz", "-C", fixture.dir},
                         {}, 30000).status);
   ASSERT_NO_FATAL_FAILURE(MakeRig(session.rig.dir));
   namespace fs = std::filesystem;
   fs::create_directories(session.rig.dir + "/usr");
-  fs::copy(fixture + "/nav", session.rig.dir + "/usr/velmora", fs::copy_options::recursive);
-  fs::copy(fixture + "/nvr", session.base, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::copy(fixture.dir + "/nav", session.rig.dir + "/usr/velmora", fs::copy_options::recursive);
+  fs::copy(fixture.dir + "/nvr", session.base.dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   session.unit =
-      TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + session.rig.dir, "VELMORA_CWD=" + session.base});
+      TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + session.rig.dir, "VELMORA_CWD=" + session.base.dir});
   ASSERT_TRUE(TEST_bWaitForOutput(session.unit.get(), "update CVEW to ", 20000)) << Out(session.unit.get());
   ASSERT_NO_FATAL_FAILURE(session.Connect());
 
-  const std::map<std::string, std::string> before = Items(Text(fixture + "/settings-main.txt"));
+  const std::map<std::string, std::string> before = Items(Text(fixture.dir + "/settings-main.txt"));
   const std::map<std::string, std::string> now = Items(session.pc.Ask("#s\r"));
   ASSERT_GT(before.size(), 150u);
   for (const auto& [key, value] : before) {
@@ -56,13 +56,13 @@ TEST(RigStore, AStoreWrittenBeforeTheKeyTableLoadsToTheSameSettingsAndNavigation
     ASSERT_NE(now.end(), found) << key << " is no longer listed";
     EXPECT_EQ(value, found->second) << key;
   }
-  EXPECT_EQ(Text(fixture + "/space-main.txt"), session.pc.Ask("#I\r"));
+  EXPECT_EQ(Text(fixture.dir + "/space-main.txt"), session.pc.Ask("#I\r"));
 
   // The export as lrzsz's rx takes it, the transport's padding included.
   const TEST_RESULT rx = session.RunOnLine("printf '#e\\r' && dd bs=1 count=6 of=reply.bin 2>/dev/null && "
                                            "exec rx -X -c -b export.bin");
   EXPECT_EQ(0, rx.status) << rx.out << rx.err;
-  EXPECT_TRUE(Text(fixture + "/export.bin") == Text(session.base + "/export.bin")) << "the transfer stream";
+  EXPECT_TRUE(Text(fixture.dir + "/export.bin") == Text(session.base.dir + "/export.bin")) << "the transfer stream";
 
   TEST_Signal(session.unit.get(), SIGTERM);
   TEST_RESULT r = TEST_Finish(std::move(session.unit), 10000);
