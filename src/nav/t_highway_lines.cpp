@@ -573,7 +573,10 @@ static void HWY_vTraceDots(const TRACK* pTrack, const HWY_RUNS* pRuns, const NAV
       },
       [](const HWY_RUN&) {},
       [&](const HWY_RUN&, const HWY_SHOWN& shown, POINT, POINT) {
-        for (U32 k = 0; k < shown.n; k++) dot((TRACKPOINT_TYPE)shown.aeType[k], shown.aRel[k]);
+        for (U32 k = U_NAV_u32HighwayFirstApart(&hw, &nearLast, shown.aRel, 0, shown.n); k < shown.n;
+             k = U_NAV_u32HighwayFirstApart(&hw, &nearLast, shown.aRel, k + 1, shown.n)) {
+          dot((TRACKPOINT_TYPE)shown.aeType[k], shown.aRel[k]);
+        }
       },
       quiet);
 }

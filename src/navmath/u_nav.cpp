@@ -214,6 +214,12 @@ void U_NAV_vHighwayKeepQuotients(U_NAV_HIGHWAY* pHighway, U_NAV_HIGHWAY_QUOTIENT
       pKept->as64Quotient[v + U_NAV_HIGHWAY_KEPT_OFFSETS] = HighwayLeastQuotient(v, pHighway->nFactor);
     }
     pKept->nFactor = pHighway->nFactor;
+    pKept->nEye = 0;
+  }
+  if (pKept->nEye != pHighway->nEye) {
+    memset(pKept->as64DepthFrom, 0, sizeof pKept->as64DepthFrom);
+    memset(pKept->as64DepthBelow, 0xFF, sizeof pKept->as64DepthBelow);
+    pKept->nEye = pHighway->nEye;
   }
   pHighway->pKept = pKept;
 }
@@ -232,8 +238,30 @@ static void HighwayQuotients(const U_NAV_HIGHWAY* pHighway, S64 low, S64 high, S
   *pqHigh = HighwayLeastQuotient(high + 1, pHighway->nFactor) - 1;
 }
 
+// Depth bounds beyond every depth a turned point can have (under 2^32).
+static constexpr S64 HIGHWAY_ANY_DEPTH = (S64)1 << 40, HIGHWAY_NO_DEPTH = (S64)1 << 41;
+
+// The row's quotient is -(eye / 2) * eye / D, rising towards zero as the
+// depth D grows; rounded half away from zero, it is at least yLow where the
+// exact one lies above yLow - 1/2, and at most yHigh where it lies below
+// yHigh + 1/2. With h twice (eye / 2) * eye: the least depth of the first,
+// or one past every depth when none reaches it,
+static S64 HighwayDepthFrom(S64 yLow, S64 h) {
+  const S64 a = 1 - 2 * yLow;  // -h / D > -a where D > h / a
+  return a > 0 ? h / a + 1 : HIGHWAY_NO_DEPTH;
+}
+
+// and the greatest of the second, 0 when none.
+static S64 HighwayDepthBelow(S64 yHigh, S64 h) {
+  const S64 b = -(2 * yHigh + 1);  // -h / D < -b where D < h / b
+  if (b < 0) return HIGHWAY_ANY_DEPTH;
+  if (b == 0) return h > 0 ? HIGHWAY_ANY_DEPTH : 0;
+  return h > 0 ? (h - 1) / b : 0;
+}
+
 void U_NAV_vHighwayNear(const U_NAV_HIGHWAY* pHighway, POINT ptPixel, S32 nReach, U_NAV_HIGHWAY_NEAR* pNear) {
   memset(pNear, 0, sizeof *pNear);
+  pNear->s64DepthLow = 1;  // no depth
   const S64 eye = pHighway->nEye, factor = pHighway->nFactor;
   // Products of these with a depth (under 2^32) or a coordinate stay under
   // 2^62.
@@ -250,12 +278,49 @@ void U_NAV_vHighwayNear(const U_NAV_HIGHWAY* pHighway, POINT ptPixel, S32 nReach
   // one is below h + 1/2, and at least l where it is above l - 1/2.
   pNear->s64XLow = 2 * xLow - 1;
   pNear->s64XHigh = 2 * xHigh + 1;
-  pNear->s64YLow = 2 * yLow - 1;
-  pNear->s64YHigh = 2 * yHigh + 1;
+  // The depths, kept by row: each costs two divisions.
+  const S64 h = 2 * ((eye / 2) * eye), R = U_NAV_HIGHWAY_KEPT_OFFSETS;
+  U_NAV_HIGHWAY_QUOTIENTS* pKept = pHighway->pKept;
+  if (pKept != nullptr && pKept->nFactor == pHighway->nFactor && pKept->nEye == eye && dy - nReach >= -R &&
+      dy + nReach + 1 <= R) {
+    S64* pFrom = &pKept->as64DepthFrom[dy - nReach + R];
+    S64* pBelow = &pKept->as64DepthBelow[dy + nReach + 1 + R];
+    if (*pFrom == 0) *pFrom = HighwayDepthFrom(yLow, h);
+    if (*pBelow < 0) *pBelow = HighwayDepthBelow(yHigh, h);
+    pNear->s64DepthLow = *pFrom;
+    pNear->s64DepthHigh = *pBelow;
+  } else {
+    pNear->s64DepthLow = HighwayDepthFrom(yLow, h);
+    pNear->s64DepthHigh = HighwayDepthBelow(yHigh, h);
+  }
   pNear->s64TwiceEye = 2 * eye;
-  pNear->s64TwiceHeight = 2 * (-(eye / 2) * eye);
   pNear->nEye = (S32)eye;
   pNear->bAny = TRUE;
+}
+
+// Everything the loop reads is held apart from what it is handed; the
+// multiplier is its narrow port, so a prescale is a shift.
+template <U32 SHIFT>
+static U32 HighwayFirstApart(const U_NAV_HIGHWAY* pHighway, const U_NAV_HIGHWAY_NEAR* pNear,
+                             const POINT* apRelative, U32 u32From, U32 u32Count) {
+  const S64 c = pHighway->rot.IntCosAngle, s = pHighway->rot.IntSinAngle;
+  const S64 eye = pNear->nEye, twiceEye = pNear->s64TwiceEye, xLow = pNear->s64XLow, xHigh = pNear->s64XHigh;
+  const S64 depthLow = pNear->s64DepthLow, depthHigh = pNear->s64DepthHigh;
+  U32 k = u32From;
+  for (; k < u32Count; k++) {
+    const S64 x = (S32)((U32)apRelative[k].x << SHIFT), y = (S32)((U32)apRelative[k].y << SHIFT);
+    const S64 D = (S64)U_NAV_s32Cut(Add64(Add64(Mul64(c, y), Mul64(s, x)), 512) >> 10) + eye;
+    if (D < depthLow || D > depthHigh) break;
+    const S64 X = twiceEye * U_NAV_s32Cut(Add64(Add64(Mul64(c, x), Mul64(-s, y)), 512) >> 10);
+    if (xLow * D >= X || X >= xHigh * D) break;
+  }
+  return k;
+}
+
+U32 U_NAV_u32HighwayFirstApart(const U_NAV_HIGHWAY* pHighway, const U_NAV_HIGHWAY_NEAR* pNear,
+                               const POINT* apRelative, U32 u32From, U32 u32Count) {
+  return pHighway->bScaled ? HighwayFirstApart<4>(pHighway, pNear, apRelative, u32From, u32Count)
+                           : HighwayFirstApart<0>(pHighway, pNear, apRelative, u32From, u32Count);
 }
 
 BOOLEAN U_NAV_bHighwayNearBox(const U_NAV_HIGHWAY* pHighway, const U_NAV_HIGHWAY_NEAR* pNear, POINT ptLow,
@@ -271,7 +336,7 @@ BOOLEAN U_NAV_bHighwayNearBox(const U_NAV_HIGHWAY* pHighway, const U_NAV_HIGHWAY
   // box where they hold at the rounded corners with one unit to spare each
   // way.
   const S64 c = pHighway->rot.IntCosAngle, s = pHighway->rot.IntSinAngle, N = pNear->nEye;
-  const S64 TE = pNear->s64TwiceEye, TH = pNear->s64TwiceHeight;
+  const S64 TE = pNear->s64TwiceEye;
   const S64 ax[4] = {x0, x1, x0, x1}, ay[4] = {y0, y0, y1, y1};
   S64 dMin = 0, dMax = 0, lowMax = 0, highMax = 0;
   for (int k = 0; k < 4; k++) {
@@ -284,8 +349,7 @@ BOOLEAN U_NAV_bHighwayNearBox(const U_NAV_HIGHWAY* pHighway, const U_NAV_HIGHWAY
   }
   dMin--;
   dMax++;
-  return dMin > 0 && pNear->s64YLow * dMin < TH && pNear->s64YLow * dMax < TH && TH < pNear->s64YHigh * dMin &&
-         TH < pNear->s64YHigh * dMax && lowMax + llabs(pNear->s64XLow) + TE < 0 &&
+  return dMin >= pNear->s64DepthLow && dMax <= pNear->s64DepthHigh && lowMax + llabs(pNear->s64XLow) + TE < 0 &&
          highMax + llabs(pNear->s64XHigh) + TE < 0;
 }
 

@@ -157,6 +157,12 @@ constexpr S32 U_NAV_HIGHWAY_KEPT_OFFSETS = 1032;
 typedef struct tag_U_NAV_HIGHWAY_QUOTIENTS {
   S32 nFactor;  // 0: nothing kept yet
   S64 as64Quotient[2 * U_NAV_HIGHWAY_KEPT_OFFSETS + 1];
+  // For the eye too, by row offset, filled as rows are asked for (0 and -1:
+  // not yet): the least depth whose row quotient reaches the offset's
+  // least, and the greatest whose quotient stays below the offset's least.
+  S32 nEye;
+  S64 as64DepthFrom[2 * U_NAV_HIGHWAY_KEPT_OFFSETS + 1];
+  S64 as64DepthBelow[2 * U_NAV_HIGHWAY_KEPT_OFFSETS + 1];
 } U_NAV_HIGHWAY_QUOTIENTS;
 // The highway projection of sea-level points, laid out for the many points
 // of one view: a point is turned first (scaled as the projection scales it)
@@ -169,7 +175,7 @@ typedef struct tag_U_NAV_HIGHWAY {
   S32 nFactor;  // divided by 16 where the point is scaled
   BOOLEAN bScaled;
   POINT ptCenterOffset;
-  const U_NAV_HIGHWAY_QUOTIENTS* pKept;  // for this factor, or none
+  U_NAV_HIGHWAY_QUOTIENTS* pKept;  // for this factor, or none
 } U_NAV_HIGHWAY;
 void U_NAV_vHighwayPrepare(U_NAV_HIGHWAY* pHighway, const GP_ROTCONTEXT* pRotContext, const POINT* pCenterOffset,
                            S32 nPixelsPerMMM, S32 nEyeOffsetMM);
@@ -188,23 +194,27 @@ inline POINT U_NAV_ptHighwayTurned(const U_NAV_HIGHWAY* pHighway, POINT ptRelati
 POINT U_NAV_ptHighwayPixel(const U_NAV_HIGHWAY* pHighway, POINT ptTurned);
 
 // Turned points whose pixels surely lie within nReach of a pixel on both
-// axes: the bounds of the two rounded quotients that place them there, as
-// multiples of the point's depth before the eye. A point that passes is
-// near; one that fails may be near too, by rounding, or lie where the
-// bounds would overflow.
+// axes: the depths before the eye whose rounded row quotient lies within
+// reach, and the bounds of the column's rounded quotient as multiples of the
+// depth. A point that passes is near; one that fails may be near too, by
+// rounding, or lie where the bounds would overflow.
 typedef struct tag_U_NAV_HIGHWAY_NEAR {
-  S64 s64XLow, s64XHigh, s64YLow, s64YHigh;  // twice the quotient's bounds, widened by one
+  S64 s64XLow, s64XHigh;          // twice the column quotient's bounds, widened by one
+  S64 s64DepthLow, s64DepthHigh;  // empty (1 above 0) when no depth is near
   S64 s64TwiceEye;
-  S64 s64TwiceHeight;  // twice the product the row's quotient divides
   S32 nEye;
   BOOLEAN bAny;
 } U_NAV_HIGHWAY_NEAR;
 void U_NAV_vHighwayNear(const U_NAV_HIGHWAY* pHighway, POINT ptPixel, S32 nReach, U_NAV_HIGHWAY_NEAR* pNear);
 inline BOOLEAN U_NAV_bHighwayNear(const U_NAV_HIGHWAY_NEAR* pNear, POINT ptTurned) {
   const S64 D = (S64)ptTurned.y + pNear->nEye, X = pNear->s64TwiceEye * ptTurned.x;
-  return pNear->bAny && D > 0 && pNear->s64YLow * D < pNear->s64TwiceHeight &&
-         pNear->s64TwiceHeight < pNear->s64YHigh * D && pNear->s64XLow * D < X && X < pNear->s64XHigh * D;
+  return D >= pNear->s64DepthLow && D <= pNear->s64DepthHigh && pNear->s64XLow * D < X && X < pNear->s64XHigh * D;
 }
+// The first of the relative points apRelative[u32From .. u32Count) whose
+// turn U_NAV_bHighwayNear does not pass, or u32Count: the points a dot's
+// neighbourhood holds are passed over in one tight loop.
+U32 U_NAV_u32HighwayFirstApart(const U_NAV_HIGHWAY* pHighway, const U_NAV_HIGHWAY_NEAR* pNear,
+                               const POINT* apRelative, U32 u32From, U32 u32Count);
 // TRUE when every ground point of the box [ptLow, ptHigh] (relative, as
 // U_NAV_ptHighwayTurned takes them) turns to a point U_NAV_bHighwayNear
 // passes. FALSE may also mean the box lies too far out to tell.

@@ -132,8 +132,10 @@ TEST(HighwayView, PointsFoundNearAPixelLieWithinReachOfItAndFewAreMissed) {
     const double depth = (double)t.y / (hw.bScaled ? 16 : 1) + c.eye;
     const double pixel = depth / c.eye * 1048576.0 / c.factor;
     std::uniform_int_distribution<S32> offset(-(S32)(pixel * (reach + 3)) - 1, (S32)(pixel * (reach + 3)) + 1);
+    POINT aRel[50];
     for (int k = 0; k < 50; k++) {
       const POINT rel = {c.rel.x + offset(rng), c.rel.y + offset(rng)};
+      aRel[k] = rel;
       const POINT turned = U_NAV_ptHighwayTurned(&hw, rel);
       if ((S64)turned.y <= -(S64)hw.nEye) continue;
       const POINT p = U_NAV_ptHighwayPixel(&hw, turned);
@@ -144,6 +146,13 @@ TEST(HighwayView, PointsFoundNearAPixelLieWithinReachOfItAndFewAreMissed) {
         ASSERT_TRUE(bNear) << i << " " << k << ": (" << p.x << ", " << p.y << ") is not within " << reach << " of ("
                            << dot.x << ", " << dot.y << ")";
       }
+    }
+    // The loop that passes over near points stops where the point test
+    // first fails, from wherever it starts.
+    for (U32 from = 0; from < 50; from += 7) {
+      U32 first = from;
+      while (first < 50 && U_NAV_bHighwayNear(&near, U_NAV_ptHighwayTurned(&hw, aRel[first]))) first++;
+      ASSERT_EQ(first, U_NAV_u32HighwayFirstApart(&hw, &near, aRel, from, 50)) << i << " from " << from;
     }
   }
   ASSERT_GT(exactlyNear, 10000);
