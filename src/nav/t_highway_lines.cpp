@@ -62,7 +62,11 @@ static void HWY_vPinCall(NAV_VIEW_INFO* pNVI, const T_CHART_OP* pOp, const char*
   const BOOLEAN bBox = pExtent != nullptr && pExtent->bBoxWanted;
   if (!bDraw && !bBox) return;
   const FONT_DEF* pFont = T_NAV_pFont14();
-  const S32 w = (S32)T_NAV_EDIT_u32GetWidthWaypointName(pFont, (const BYTE*)pcLabel);
+  // The label as its op keeps it may fill its size with no terminator: it is
+  // measured from a copy that ends.
+  char sName[2 * 64 + 2] = {};
+  memcpy(sName, pcLabel, pOp->u16TextSize < 2 * 64 ? pOp->u16TextSize : 2 * 64);
+  const S32 w = (S32)T_NAV_EDIT_u32GetWidthWaypointName(pFont, (const BYTE*)sName);
   POINT anchor = {p.x + 1 - w / 2, p.y + 1 + iconH};
   // The icon, and the label from its anchor (which the renderer raises by
   // 3) to its end: glyphs reach a little past both ends and up and down by
@@ -74,8 +78,6 @@ static void HWY_vPinCall(NAV_VIEW_INFO* pNVI, const T_CHART_OP* pOp, const char*
   };
   if (!bDraw) {
     // As far as the whole name reaches, widened as the renderer widens it.
-    char sName[2 * 64 + 2] = {};
-    memcpy(sName, pcLabel, pOp->u16TextSize < 2 * 64 ? pOp->u16TextSize : 2 * 64);
     U_WSTRING_vReplaceNarrowWithWide(sName, sizeof sName);
     const S32 wName = (S32)G_STRING_u32GetWidth(pFont, (const BYTE*)sName);
     pExtent->box = box(left + (wName > w ? wName : w));
@@ -90,7 +92,7 @@ static void HWY_vPinCall(NAV_VIEW_INFO* pNVI, const T_CHART_OP* pOp, const char*
     BITMAP pane = *b;
     if (pane.pixels_wide > pane.s32ClipRight + 1) pane.pixels_wide = pane.s32ClipRight + 1;
     if (pane.pixels_high > pane.s32ClipTop + 1) pane.pixels_high = pane.s32ClipTop + 1;
-    T_NAV_EDIT_vRenderWyptRteTrkName(&pane, pOp->colour, &anchor, pFont, pcLabel, pOp->u16TextSize);
+    T_NAV_EDIT_vRenderWyptRteTrkName(&pane, pOp->colour, &anchor, pFont, pcLabel, pOp->u16TextSize, w);
   }
   if (bBox) pExtent->box = box(anchor.x);
 }

@@ -81,7 +81,7 @@ U32 T_NAV_EDIT_u32GetWidthWaypointName(const FONT_DEF* pFont, const BYTE* pStrin
 }
 
 void T_NAV_EDIT_vRenderWyptRteTrkName(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, const FONT_DEF* pFont,
-                                      const char* pString, U32 u32Size) {
+                                      const char* pString, U32 u32Size, S32 nWidth) {
   pAnchor->y += 3;
   if (pString == nullptr) return;
   // A stored name may fill its field without a terminator; it is widened
@@ -94,7 +94,10 @@ void T_NAV_EDIT_vRenderWyptRteTrkName(BITMAP* pDest, COLOR colorFont, POINT* pAn
     return;
   }
   if (!U_WSTRING_bIsUnicodeLanguage()) {
-    if (pAnchor->x + (S32)G_STRING_u32GetWidth(pFont, (const BYTE*)name) > pDest->s32ClipRight) return;
+    // A narrow language has no presets: the caller's width is the copy's
+    // where the copy holds the whole name.
+    const S32 w = nWidth >= 0 && u32Size < 2 * LABEL_MAX ? nWidth : (S32)G_STRING_u32GetWidth(pFont, (const BYTE*)name);
+    if (pAnchor->x + w > pDest->s32ClipRight) return;
     char narrow[20] = {};
     U_WSTRING_vUnicode2Ascii(narrow, name, sizeof narrow, TRUE);
     G_STRING_vPut(pDest, colorFont, pAnchor, pFont, (const BYTE*)narrow);

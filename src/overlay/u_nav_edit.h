@@ -133,9 +133,11 @@ U32 T_NAV_EDIT_u32GetWidthWaypointName(const FONT_DEF* pFont, const BYTE* pStrin
 // One name label, clipped whole: nothing is drawn when the anchor or the
 // label's test width leaves the clip rectangle. Raises the anchor's y by 3 on
 // every call. The caller's name (at most u32Size bytes, ended within them) is
-// never written: a wide language widens a copy.
+// never written: a wide language widens a copy. A caller that has the
+// name's width from T_NAV_EDIT_u32GetWidthWaypointName already passes it as
+// nWidth, sparing the text's second measure.
 void T_NAV_EDIT_vRenderWyptRteTrkName(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, const FONT_DEF* pFont,
-                                      const char* pString, U32 u32Size);
+                                      const char* pString, U32 u32Size, S32 nWidth = -1);
 
 // ---------------------------------------------------------------------------
 // Alphabet stepping of the name editors
