@@ -223,8 +223,32 @@ void G_ICON_vPutColoured(BITMAP* pDest, const G_ICON_COLOURED* pColoured, const 
     return;
   }
   const COLOR* pColours = pColoured->colours.data();
-  PutKeptRuns(pDest, pColoured->pIcon, k, pptLowerLeft,
-              [&](COLOR* p, U32 first, U32 n) { memcpy(p, pColours + first, (size_t)n * sizeof(COLOR)); });
+  // A track's dots are up to twelve pixels wide, their runs copies of a
+  // known size rather than calls.
+  PutKeptRuns(pDest, pColoured->pIcon, k, pptLowerLeft, [&](COLOR* p, U32 first, U32 n) {
+    const COLOR* pFrom = pColours + first;
+    switch (n) {
+#define G_ICON_COPY_CASE(N) \
+  case N:                   \
+    memcpy(p, pFrom, N * sizeof(COLOR)); \
+    break;
+      G_ICON_COPY_CASE(1)
+      G_ICON_COPY_CASE(2)
+      G_ICON_COPY_CASE(3)
+      G_ICON_COPY_CASE(4)
+      G_ICON_COPY_CASE(5)
+      G_ICON_COPY_CASE(6)
+      G_ICON_COPY_CASE(7)
+      G_ICON_COPY_CASE(8)
+      G_ICON_COPY_CASE(9)
+      G_ICON_COPY_CASE(10)
+      G_ICON_COPY_CASE(11)
+      G_ICON_COPY_CASE(12)
+#undef G_ICON_COPY_CASE
+      default:
+        memcpy(p, pFrom, (size_t)n * sizeof(COLOR));
+    }
+  });
 }
 
 void G_ICON_vPut(BITMAP* pDest, const ICON* pIcon, const POINT* pptLowerLeft) {

@@ -102,6 +102,20 @@ typedef U8 IMAGE32_V32U8 __attribute__((vector_size(32)));
 typedef U8 IMAGE32_V8U8 __attribute__((vector_size(8)));
 typedef U16 IMAGE32_V8U16 __attribute__((vector_size(16)));
 
+// A row of at least eight pixels, eight at a time: blend(c) gives the
+// eight from c on. The last eight are blended from the row as it was and
+// stored last, over the ones before with the same values.
+template <typename BLEND>
+inline __attribute__((always_inline)) void BlendByEights(COLOR* pRow, U32 u32Count, BLEND&& blend) {
+  const U32 last = u32Count - 8;
+  const IMAGE32_V8U16 tail = blend(last);
+  for (U32 c = 0; c < last; c += 8) {
+    const IMAGE32_V8U16 out = blend(c);
+    memcpy(pRow + c, &out, sizeof out);
+  }
+  memcpy(pRow + last, &tail, sizeof tail);
+}
+
 G_SPAN_WIDE_CLONES
 void BlendUnits(COLOR* pDest, const U8* pu8Units, size_t count) {
   size_t i = 0;
@@ -354,6 +368,18 @@ typedef struct tag_KEPT_PIXEL {
   TURN_SAMPLE sample;
 } KEPT_PIXEL;
 
+// A row of a turned picture blended by 256, from its first pixel to its
+// last, as four channels a pixel: every pixel of the row is then a blend,
+// new = (c + old * rest) >> 24 on each channel. A colour c is (c << 24, rest
+// 0), and a pixel the turn leaves alone (0, rest 2^24), so that a row is
+// blended whole, eight pixels at a time.
+typedef struct tag_KEPT_TURN_ROW {
+  S32 dy;
+  S32 dx;
+  U32 u32Count;
+  U32 u32First;  // its first pixel in the channels
+} KEPT_TURN_ROW;
+
 typedef struct tag_KEPT_TURN {
   const U8* pu8Data;
   S32 s32Width;
@@ -364,7 +390,82 @@ typedef struct tag_KEPT_TURN {
   U64 u64Used;
   std::vector<KEPT_PIXEL> pixels;
   S32 nDxMin, nDxMax, nDyMin, nDyMax;  // the box round the pixels
+  std::vector<KEPT_TURN_ROW> rows;  // by 256 only
+  std::vector<U32> red, green, blue, rest;
 } KEPT_TURN;
+
+// The rows of a turn's pixels (in rows, each left to right) blended by 256.
+void KeepTurnRows(KEPT_TURN* k) {
+  k->rows.clear();
+  for (std::vector<U32>* v : {&k->red, &k->green, &k->blue, &k->rest}) v->clear();
+  if (k->bDivide255) return;
+  for (size_t i = 0; i < k->pixels.size();) {
+    size_t end = i + 1;
+    while (end < k->pixels.size() && k->pixels[end].dy == k->pixels[i].dy) end++;
+    const S32 dx0 = k->pixels[i].dx;
+    const U32 count = (U32)(k->pixels[end - 1].dx - dx0 + 1);
+    const size_t at = k->rest.size();
+    k->rows.push_back({k->pixels[i].dy, dx0, count, (U32)at});
+    for (std::vector<U32>* v : {&k->red, &k->green, &k->blue}) v->resize(at + count, 0);
+    k->rest.resize(at + count, 1u << 24);
+    for (; i < end; i++) {
+      const KEPT_PIXEL& kp = k->pixels[i];
+      const size_t c = at + (size_t)(kp.dx - dx0);
+      const TURN_SAMPLE& t = kp.sample;
+      if (t.eKind == TURN_COLOUR) {
+        k->red[c] = (t.r >> 11) << 24;
+        k->green[c] = ((t.r >> 5) & 63) << 24;
+        k->blue[c] = (t.r & 31) << 24;
+        k->rest[c] = 0;
+      } else {
+        k->red[c] = t.r;
+        k->green[c] = t.g;
+        k->blue[c] = t.b;
+        k->rest[c] = t.rest;
+      }
+    }
+  }
+}
+
+typedef U32 IMAGE32_V8U32 __attribute__((vector_size(32)));
+
+// One kept row of a turn blended by 256 onto pRow, as Finish blends each of
+// its pixels (every sum is below 2^31). From eight pixels on, eight at a
+// time.
+G_SPAN_WIDE_CLONES
+void BlendTurnRow(COLOR* pRow, const KEPT_TURN* k, const KEPT_TURN_ROW& row) {
+  const U32 *pRed = &k->red[row.u32First], *pGreen = &k->green[row.u32First], *pBlue = &k->blue[row.u32First],
+            *pRest = &k->rest[row.u32First];
+  const U32 u32Count = row.u32Count;
+  if (u32Count < 8) {
+    for (U32 c = 0; c < u32Count; c++) {
+      const U32 old = pRow[c];
+      const U32 r = std::min<U32>((pRed[c] + (old >> 11) * pRest[c]) >> 24, 31);
+      const U32 g = std::min<U32>((pGreen[c] + ((old >> 5) & 63) * pRest[c]) >> 24, 63);
+      const U32 b = std::min<U32>((pBlue[c] + (old & 31) * pRest[c]) >> 24, 31);
+      pRow[c] = (COLOR)((r << 11) | (g << 5) | b);
+    }
+    return;
+  }
+  auto blend = [&](U32 c) {
+    IMAGE32_V8U16 narrow;
+    IMAGE32_V8U32 r, g, b, rest;
+    memcpy(&narrow, pRow + c, sizeof narrow);
+    memcpy(&r, pRed + c, sizeof r);
+    memcpy(&g, pGreen + c, sizeof g);
+    memcpy(&b, pBlue + c, sizeof b);
+    memcpy(&rest, pRest + c, sizeof rest);
+    const IMAGE32_V8U32 old = __builtin_convertvector(narrow, IMAGE32_V8U32);
+    r = (r + (old >> 11) * rest) >> 24;
+    g = (g + ((old >> 5) & 63) * rest) >> 24;
+    b = (b + (old & 31) * rest) >> 24;
+    r = r > 31 ? 31 : r;
+    g = g > 63 ? 63 : g;
+    b = b > 31 ? 31 : b;
+    return __builtin_convertvector((r << 11) | (g << 5) | b, IMAGE32_V8U16);
+  };
+  BlendByEights(pRow, u32Count, blend);
+}
 
 constexpr size_t KEPT_TURNS = 64;
 constexpr S32 KEPT_TURN_MAX_SIDE = 256;
@@ -425,6 +526,7 @@ const KEPT_TURN* KeptTurn(const TURN* t, const POINT* pptCenter, double dAngle) 
     k->nDyMin = std::min<S32>(k->nDyMin, kp.dy);
     k->nDyMax = std::max<S32>(k->nDyMax, kp.dy);
   }
+  KeepTurnRows(k);
   return k;
 }
 
@@ -548,9 +650,7 @@ static void KeepRows(KEPT_IMAGE* k) {
 }
 
 // One kept row of count pixels onto pRow. From eight pixels on, eight at a
-// time in 16-bit lanes (every sum is below 2^14). The last eight are blended
-// from the row as it was and stored last, over the ones before with the same
-// values.
+// time in 16-bit lanes (every sum is below 2^14).
 G_SPAN_WIDE_CLONES
 static void BlendKeptRow(COLOR* pRow, const KEPT_IMAGE* k, const KEPT_ROW& row) {
   const U16 *pRed = &k->red[row.u32First], *pGreen = &k->green[row.u32First], *pBlue = &k->blue[row.u32First],
@@ -575,13 +675,7 @@ static void BlendKeptRow(COLOR* pRow, const KEPT_IMAGE* k, const KEPT_ROW& row) 
     b += (old & 31) * n;
     return (IMAGE32_V8U16)((r / 255 << 11) | (g / 255 << 5) | b / 255);
   };
-  const U32 last = u32Count - 8;
-  const IMAGE32_V8U16 tail = blend(last);
-  for (U32 c = 0; c < last; c += 8) {
-    const IMAGE32_V8U16 out = blend(c);
-    memcpy(pRow + c, &out, sizeof out);
-  }
-  memcpy(pRow + last, &tail, sizeof tail);
+  BlendByEights(pRow, u32Count, blend);
 }
 
 static G_KEPT_TABLE<KEPT_IMAGE, 256> s_keptImages;
@@ -656,6 +750,10 @@ static void PutKept(BITMAP* pDest, const U8* pu8Data, S32 s32Width, S32 s32Heigh
     COLOR* pBuffer = (COLOR*)pDest->pBuffer;
     const ptrdiff_t pitch = (ptrdiff_t)pDest->__u32PixelWidthOfBuffer;
     const ptrdiff_t anchor = ((ptrdiff_t)pDest->pixels_high_full_screen - 1 - (ptrdiff_t)ay) * pitch + (ptrdiff_t)ax;
+    if (!k->rows.empty()) {
+      for (const KEPT_TURN_ROW& row : k->rows) BlendTurnRow(pBuffer + (anchor + row.dx - (ptrdiff_t)row.dy * pitch), k, row);
+      return;
+    }
     for (const KEPT_PIXEL& kp : k->pixels) {
       COLOR* p = pBuffer + (anchor + kp.dx - (ptrdiff_t)kp.dy * pitch);
       *p = Finish(&kp.sample, *p, bDivide255);
