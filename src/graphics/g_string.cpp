@@ -46,6 +46,10 @@ void G_STRING_vPut(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, const FONT_DE
 void G_STRING_vPutWithOutline(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, const FONT_DEF* pFont,
                               const BYTE* pString, COLOR colorOutline) {
   if (pAnchor == nullptr) return;
+  if (pString != nullptr && !bHasPresetMark(pString)) {
+    G_TRUETYPE_M_vPutOutlined(pDest, (const char*)pString, pAnchor, colorFont, colorOutline, pFont);
+    return;
+  }
   static const POINT s_aOffsets[4] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
   for (const POINT& offset : s_aOffsets) {
     POINT at = {pAnchor->x + offset.x, pAnchor->y + offset.y};

@@ -904,27 +904,60 @@ BOOLEAN G_TRUETYPE_M_bInkBox(const char* pText, const FONT_DEF* pFontPtr, G_TEXT
   return TRUE;
 }
 
-static void G_TRUETYPE_vDraw(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText,
-                             const FONT_DEF* pFontPtr, BOOLEAN bMove) {
-  const FontInfo* pInfo = InfoOf(pFontPtr);
-  if (pBmp == nullptr || pText == nullptr || pAnchor == nullptr || pInfo == nullptr || !s_bReady.load()) return;
-  if (pAnchor->x < pBmp->s32ClipLeft || pAnchor->x > pBmp->s32ClipRight) return;
-  L_MUTEX_LockWait(RES_TRUETYPE_FONT);
+// Under the font lock: one drawing of the text at the anchor, moved to its
+// end when bMove; what it covered goes to *pBox.
+static void G_TRUETYPE_vDrawLocked(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText,
+                                   const FONT_DEF* pFontPtr, const FontInfo* pInfo, BOOLEAN bMove, G_TEXT_BOX* pBox) {
   const SIZE_METRICS* pSize = G_TRUETYPE_pFaceAtSize(pInfo);
   const PIXEL x = pAnchor->x;
   // x + width can only be 0 when x is not positive.
   const BOOLEAN bEmpty = x <= 0 && (S64)x + (S64)G_TRUETYPE_M_u32GetWidth(pText, pFontPtr) == 0;
-  G_TEXT_BOX box = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  *pBox = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   if (pSize != nullptr && !bEmpty && (U32)x < (U32)pBmp->pixels_wide) {
     S32 s32End = 0;
-    if (!G_TRUETYPE_bDrawKept(pBmp, pText, x, pAnchor->y, colorText, pInfo, pFontPtr->u32Height, pSize, &box,
+    if (!G_TRUETYPE_bDrawKept(pBmp, pText, x, pAnchor->y, colorText, pInfo, pFontPtr->u32Height, pSize, pBox,
                               &s32End)) {
-      s32End = G_TRUETYPE_s32Walk(pBmp, pText, x, pAnchor->y, colorText, pInfo, pFontPtr->u32Height, pSize, &box);
+      s32End = G_TRUETYPE_s32Walk(pBmp, pText, x, pAnchor->y, colorText, pInfo, pFontPtr->u32Height, pSize, pBox);
     }
     if (bMove) pAnchor->x = s32End;
   }
+}
+
+static BOOLEAN G_TRUETYPE_bDrawsAt(const BITMAP* pBmp, const POINT* pAnchor) {
+  return pAnchor->x >= pBmp->s32ClipLeft && pAnchor->x <= pBmp->s32ClipRight;
+}
+
+static void G_TRUETYPE_vDraw(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText,
+                             const FONT_DEF* pFontPtr, BOOLEAN bMove) {
+  const FontInfo* pInfo = InfoOf(pFontPtr);
+  if (pBmp == nullptr || pText == nullptr || pAnchor == nullptr || pInfo == nullptr || !s_bReady.load()) return;
+  if (!G_TRUETYPE_bDrawsAt(pBmp, pAnchor)) return;
+  G_TEXT_BOX box;
+  L_MUTEX_LockWait(RES_TRUETYPE_FONT);
+  G_TRUETYPE_vDrawLocked(pBmp, pText, pAnchor, colorText, pFontPtr, pInfo, bMove, &box);
   L_MUTEX_Unlock(RES_TRUETYPE_FONT);
   G_TRUETYPE_vTextDrawn(pBmp, pText, pFontPtr, &box);
+}
+
+void G_TRUETYPE_M_vPutOutlined(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText,
+                               COLOR colorOutline, const FONT_DEF* pFontPtr) {
+  const FontInfo* pInfo = InfoOf(pFontPtr);
+  if (pBmp == nullptr || pText == nullptr || pAnchor == nullptr || pInfo == nullptr || !s_bReady.load()) return;
+  static const POINT s_aOffsets[4] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+  G_TEXT_BOX aBoxes[5];
+  BOOLEAN abDrawn[5] = {};
+  L_MUTEX_LockWait(RES_TRUETYPE_FONT);
+  for (U32 k = 0; k < 5; k++) {
+    POINT at = k < 4 ? POINT{pAnchor->x + s_aOffsets[k].x, pAnchor->y + s_aOffsets[k].y} : *pAnchor;
+    abDrawn[k] = G_TRUETYPE_bDrawsAt(pBmp, &at);
+    if (!abDrawn[k]) continue;
+    G_TRUETYPE_vDrawLocked(pBmp, pText, &at, k < 4 ? colorOutline : colorText, pFontPtr, pInfo, TRUE, &aBoxes[k]);
+    if (k == 4) *pAnchor = at;
+  }
+  L_MUTEX_Unlock(RES_TRUETYPE_FONT);
+  for (U32 k = 0; k < 5; k++) {
+    if (abDrawn[k]) G_TRUETYPE_vTextDrawn(pBmp, pText, pFontPtr, &aBoxes[k]);
+  }
 }
 
 void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr) {

@@ -75,6 +75,11 @@ void G_TRUETYPE_vSetASCIIMode(BOOLEAN bASCII);
 // the last glyph drawn. Drawing stops at a glyph that would cross the top or
 // bottom of the bitmap or that starts at its right edge.
 void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr);
+// The text in colorOutline one pixel off on each diagonal, then in colorText
+// at the anchor, which moves as G_TRUETYPE_M_vPut moves it: five
+// G_TRUETYPE_M_vPut calls in that order under one hold of the font lock.
+void G_TRUETYPE_M_vPutOutlined(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText,
+                               COLOR colorOutline, const FONT_DEF* pFontPtr);
 // The distance G_TRUETYPE_M_vPut moves the pen over the whole text.
 U32 G_TRUETYPE_M_u32GetWidth(const char* pText, const FONT_DEF* pFontPtr);
 // By size index and style (1 regular, anything else bold, the Unicode face

@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "g_fonts.h"
@@ -27,6 +28,7 @@
 #include "t_highway_int.h"
 #include "t_nav_int.h"
 #include "t_nav_twr.h"
+#include "u_language.h"
 #include "u_nav_edit.h"
 #include "u_wstring.h"
 
@@ -52,6 +54,45 @@ POINT T_NAV_ptPerspectivePixel(const NAV_VIEW_INFO* pNVI, POINT ptRelative) {
 // ---------------------------------------------------------------------------
 // Pins
 
+// A pin's name width, kept by the name: a full store's pins measure the
+// same few hundred names frame after frame, each measure a walk of the font
+// under its lock. sName ends within u32Size bytes.
+// A pin's name width, kept by the name: a full store's pins measure the
+// same few hundred names frame after frame, each measure a walk of the font
+// under its lock. sName ends within u32Size bytes; two names share a place,
+// the one measured last kept first.
+static S32 HWY_nNameWidth(const FONT_DEF* pFont, const char* sName, U32 u32Size) {
+  typedef struct {
+    const FONT_DEF* pFont;
+    U16 u16Language;
+    U8 u8Size;
+    char acName[13];
+    S32 nWidth;
+  } HWY_NAME_WIDTH;
+  static std::array<std::array<HWY_NAME_WIDTH, 2>, 1024> s_widths;  // the view task's only
+  if (u32Size > sizeof s_widths[0][0].acName) {
+    return (S32)T_NAV_EDIT_u32GetWidthWaypointName(pFont, (const BYTE*)sName);
+  }
+  U32 hash = 2166136261u;
+  for (U32 k = 0; k < u32Size; k++) hash = (hash ^ (U8)sName[k]) * 16777619u;
+  std::array<HWY_NAME_WIDTH, 2>& set = s_widths[hash % s_widths.size()];
+  const U16 u16Language = (U16)(nCurrentLanguage() * 2 + (U_WSTRING_bIsUnicodeLanguage() ? 1 : 0));
+  for (HWY_NAME_WIDTH& kept : set) {
+    if (kept.pFont == pFont && kept.u16Language == u16Language && kept.u8Size == u32Size &&
+        memcmp(kept.acName, sName, u32Size) == 0) {
+      return kept.nWidth;
+    }
+  }
+  set[1] = set[0];
+  HWY_NAME_WIDTH* pKept = &set[0];
+  pKept->pFont = pFont;
+  pKept->u16Language = u16Language;
+  pKept->u8Size = (U8)u32Size;
+  memcpy(pKept->acName, sName, u32Size);
+  pKept->nWidth = (S32)T_NAV_EDIT_u32GetWidthWaypointName(pFont, (const BYTE*)sName);
+  return pKept->nWidth;
+}
+
 static void HWY_vPinCall(NAV_VIEW_INFO* pNVI, const T_CHART_OP* pOp, const char* pcLabel, T_CHART_EXTENT* pExtent,
                          BOOLEAN bDraw) {
   const ICON* pIcon = (const ICON*)pOp->p;
@@ -65,8 +106,9 @@ static void HWY_vPinCall(NAV_VIEW_INFO* pNVI, const T_CHART_OP* pOp, const char*
   // The label as its op keeps it may fill its size with no terminator: it is
   // measured from a copy that ends.
   char sName[2 * 64 + 2] = {};
-  memcpy(sName, pcLabel, pOp->u16TextSize < 2 * 64 ? pOp->u16TextSize : 2 * 64);
-  const S32 w = (S32)T_NAV_EDIT_u32GetWidthWaypointName(pFont, (const BYTE*)sName);
+  const U32 u32Copied = pOp->u16TextSize < 2 * 64 ? pOp->u16TextSize : 2 * 64;
+  memcpy(sName, pcLabel, u32Copied);
+  const S32 w = HWY_nNameWidth(pFont, sName, u32Copied + 2);
   POINT anchor = {p.x + 1 - w / 2, p.y + 1 + iconH};
   // The icon, and the label from its anchor (which the renderer raises by
   // 3) to its end: glyphs reach a little past both ends and up and down by

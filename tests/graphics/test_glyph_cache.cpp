@@ -168,6 +168,54 @@ TEST_F(GlyphCache, TextsDrawnAgainDrawWhatTheirGlyphsDrew) {
   }
 }
 
+std::vector<G_TEXT_BOX> s_boxes;
+
+// An outlined text is its four diagonal neighbours in the outline colour and
+// then itself, as five draws of it would be: the same pixels, pen and boxes
+// told, also where some of the five lie off the clip's sides.
+TEST_F(GlyphCache, AnOutlinedTextDrawsWhatItsFiveDrawsDraw) {
+  std::mt19937 rng(11);
+  G_TRUETYPE_vSetTextObserver(
+      [](const BITMAP*, const char*, const FONT_DEF*, const G_TEXT_BOX* pBox) { s_boxes.push_back(*pBox); });
+  static const POINT s_aOffsets[4] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+  for (const SAMPLE& s : Samples()) {
+    SetLanguage(s.language);
+    G_TRUETYPE_vSelectFontSet(s.fontSet);
+    G_TRUETYPE_vSetASCIIMode(s.ascii);
+    for (int trial = 0; trial < 6; trial++) {
+      const POINT at = trial < 2 ? POINT{trial == 0 ? 0 : 799, 100} : POINT{(S32)(rng() % 800), (S32)(rng() % 300)};
+      const COLOR text = (COLOR)rng(), outline = (COLOR)rng();
+      std::vector<COLOR> result[2];
+      std::vector<G_TEXT_BOX> boxes[2];
+      for (int way = 0; way < 2; way++) {
+        Canvas canvas(800, 300);
+        canvas->s32ClipLeft = 0;
+        canvas->s32ClipRight = 799;
+        POINT pen = at;
+        s_boxes.clear();
+        if (way == 0) {
+          G_TRUETYPE_M_vPutOutlined(canvas.get(), s.text.data(), &pen, text, outline, s.font);
+        } else {
+          for (const POINT& o : s_aOffsets) {
+            POINT p = {at.x + o.x, at.y + o.y};
+            G_TRUETYPE_M_vPut(canvas.get(), s.text.data(), &p, outline, s.font);
+          }
+          G_TRUETYPE_M_vPut(canvas.get(), s.text.data(), &pen, text, s.font);
+        }
+        result[way].assign(canvas.pixels(), canvas.pixels() + canvas.pixelCount());
+        result[way].push_back((COLOR)pen.x);
+        boxes[way] = s_boxes;
+      }
+      ASSERT_TRUE(result[0] == result[1]) << s.font->u32Height << " trial " << trial;
+      ASSERT_EQ(boxes[0].size(), boxes[1].size()) << s.font->u32Height << " trial " << trial;
+      for (size_t k = 0; k < boxes[0].size(); k++) ASSERT_EQ(0, memcmp(&boxes[0][k], &boxes[1][k], sizeof boxes[0][k]));
+    }
+  }
+  G_TRUETYPE_vSetTextObserver(nullptr);
+  G_TRUETYPE_vSelectFontSet(0);
+  G_TRUETYPE_vSetASCIIMode(FALSE);
+}
+
 // Many more texts than the cache holds: it lets them all go now and then
 // and stays within its pool, and what it keeps afterwards still draws right.
 TEST_F(GlyphCache, AFloodOfTextsStaysWithinThePoolAndLeavesTextRight) {
