@@ -675,43 +675,43 @@ static void OVL_vSteps(NAV_VIEW_INFO* pNVI, std::span<const T_NAV_TRACK_STEP> st
   gr_JoinFlush(&join);
 }
 
-void T_NAV_vStepsExtent(std::span<const T_NAV_TRACK_STEP> steps, const ICON* const* apDots,
-                        T_CHART_EXTENT* pExtent, POINT shift) {
-  const GR_CONTEXT* st = pExtent->pState;
-  pExtent->bPen = FALSE;
-  // Where the steps leave the pen: the last that moves it. Icon dots never
-  // move it: among them, where a box is wanted, the walk below, which takes
-  // every step, finds it on the way.
-  const BOOLEAN bWalkFindsPen = apDots != nullptr && pExtent->bBoxWanted;
-  for (size_t k = bWalkFindsPen ? 0 : steps.size(); k-- > 0;) {
-    const T_NAV_TRACK_STEP& s = steps[k];
-    if (s.eKind == T_NAV_TRACK_DOT && apDots != nullptr) continue;
-    const POINT p = {s.x + shift.x, s.y + shift.y};
-    pExtent->bPen = TRUE;
-    pExtent->pen = s.eKind == T_NAV_TRACK_DOT ? POINT{p.x + 1, p.y + 1} : p;
-    break;
-  }
-  if (!pExtent->bBoxWanted) return;
-  // Every line's and dot's box is the box round its corners widened by the
-  // same pen, so their union is the box round all the corners, widened once.
-  S32 x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+// What steps draw and where they leave the pen, apart from where they
+// start: the corners of every line and dot, the pen they start from only
+// where a line is drawn from it.
+typedef struct tag_OVL_STEPS_SPAN {
+  BOOLEAN bCorners;
+  S32 x0, y0, x1, y1;
+  BOOLEAN bFromStart;  // a line starts at the pen the steps start from
+  BOOLEAN bPen;
+  POINT pen;  // where they leave it
+} OVL_STEPS_SPAN;
+
+static OVL_STEPS_SPAN OVL_stepsSpan(std::span<const T_NAV_TRACK_STEP> steps, const ICON* const* apDots) {
+  OVL_STEPS_SPAN r = {FALSE, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, FALSE, FALSE, {0, 0}};
   auto take = [&](POINT a) {
-    x0 = a.x < x0 ? a.x : x0;
-    y0 = a.y < y0 ? a.y : y0;
-    x1 = a.x > x1 ? a.x : x1;
-    y1 = a.y > y1 ? a.y : y1;
+    r.x0 = a.x < r.x0 ? a.x : r.x0;
+    r.y0 = a.y < r.y0 ? a.y : r.y0;
+    r.x1 = a.x > r.x1 ? a.x : r.x1;
+    r.y1 = a.y > r.y1 ? a.y : r.y1;
+    r.bCorners = TRUE;
   };
-  POINT pen = {st->cp.px, gf_RowOf(st, st->cp.py)};
+  // Icon dots never move the pen.
+  BOOLEAN bMoved = FALSE;
+  POINT pen = {0, 0};
   // Neighbouring dots are mostly of one size.
   const ICON* pSized = nullptr;
   POINT size = {0, 0};
   for (const T_NAV_TRACK_STEP& s : steps) {
-    const POINT p = {s.x + shift.x, s.y + shift.y};
+    const POINT p = {s.x, s.y};
     switch (s.eKind) {
       case T_NAV_TRACK_MOVE:
         break;
       case T_NAV_TRACK_LINE:
-        take(pen);
+        if (bMoved) {
+          take(pen);
+        } else {
+          r.bFromStart = TRUE;
+        }
         take(p);
         break;
       case T_NAV_TRACK_DOT:
@@ -728,13 +728,57 @@ void T_NAV_vStepsExtent(std::span<const T_NAV_TRACK_STEP> steps, const ICON* con
         take({p.x - 1, p.y - 1});
         take({p.x + 1, p.y + 1});
         pen = {p.x + 1, p.y + 1};
+        bMoved = TRUE;
         continue;
     }
     pen = p;
-    if (bWalkFindsPen) {
-      pExtent->bPen = TRUE;
-      pExtent->pen = p;
-    }
+    bMoved = TRUE;
+  }
+  r.bPen = bMoved;
+  r.pen = pen;
+  return r;
+}
+
+void T_NAV_vStepsExtent(std::span<const T_NAV_TRACK_STEP> steps, const ICON* const* apDots,
+                        T_CHART_EXTENT* pExtent, POINT shift, U32 u32Serial) {
+  // Kept steps are asked again every frame that draws them whole: what
+  // they draw is kept by their serial.
+  typedef struct {
+    U32 u32Serial;
+    const T_NAV_TRACK_STEP* pSteps;
+    size_t n;
+    const ICON* const* apDots;
+    OVL_STEPS_SPAN span;
+  } OVL_KEPT_SPAN;
+  static std::array<OVL_KEPT_SPAN, 256> s_spans;  // the view task's only
+  OVL_STEPS_SPAN span;
+  OVL_KEPT_SPAN* pKept = u32Serial != 0 ? &s_spans[u32Serial % s_spans.size()] : nullptr;
+  if (pKept != nullptr && pKept->u32Serial == u32Serial && pKept->pSteps == steps.data() && pKept->n == steps.size() &&
+      pKept->apDots == apDots) {
+    span = pKept->span;
+  } else {
+    span = OVL_stepsSpan(steps, apDots);
+    if (pKept != nullptr) *pKept = {u32Serial, steps.data(), steps.size(), apDots, span};
+  }
+  const GR_CONTEXT* st = pExtent->pState;
+  pExtent->bPen = span.bPen;
+  pExtent->pen = {span.pen.x + shift.x, span.pen.y + shift.y};
+  if (!pExtent->bBoxWanted) return;
+  // Every line's and dot's box is the box round its corners widened by the
+  // same pen, so their union is the box round all the corners, widened once.
+  S32 x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+  if (span.bCorners) {
+    x0 = span.x0 + shift.x;
+    y0 = span.y0 + shift.y;
+    x1 = span.x1 + shift.x;
+    y1 = span.y1 + shift.y;
+  }
+  if (span.bFromStart) {
+    const POINT start = {st->cp.px, gf_RowOf(st, st->cp.py)};
+    x0 = start.x < x0 ? start.x : x0;
+    y0 = start.y < y0 ? start.y : y0;
+    x1 = start.x > x1 ? start.x : x1;
+    y1 = start.y > y1 ? start.y : y1;
   }
   pExtent->box = x0 <= x1 ? T_CHART_lineBox(st, {x0, y0}, {x1, y1}) : T_CHART_empty();
 }
@@ -769,7 +813,7 @@ static void OVL_vKeptSteps(NAV_VIEW_INFO* pNVI, const T_CHART_OP* pOp, const cha
   const std::span<const T_NAV_TRACK_STEP> steps(all.data() + first, count);
   const POINT shift = {pOp->x, pOp->y};
   if (pExtent != nullptr && pExtent->pEdges != nullptr) return OVL_vStepsEdges(steps, pExtent, shift);
-  if (pExtent != nullptr && pExtent->pPlaces == nullptr) T_NAV_vStepsExtent(steps, nullptr, pExtent, shift);
+  if (pExtent != nullptr && pExtent->pPlaces == nullptr) T_NAV_vStepsExtent(steps, nullptr, pExtent, shift, (U32)pOp->n);
   if (bDraw) OVL_vSteps(pNVI, steps, pExtent != nullptr ? pExtent->pPlaces : nullptr, shift);
 }
 

@@ -147,9 +147,10 @@ T_NAV_ANCHOR T_NAV_anchor(const NAV_VIEW_INFO* pNVI);
 
 // What steps draw from the state pExtent gives, and where they leave the
 // pen: a dot is the chart's 3 x 3 pixels, or with apDots the highway's icon
-// of its size.
+// of its size. Steps with a serial (not 0) are the same steps while the
+// serial is.
 void T_NAV_vStepsExtent(std::span<const T_NAV_TRACK_STEP> steps, const ICON* const* apDots,
-                        T_CHART_EXTENT* pExtent, POINT shift = {0, 0});
+                        T_CHART_EXTENT* pExtent, POINT shift = {0, 0}, U32 u32Serial = 0);
 // Steps kept by their owner go into a list by reference with the serial
 // that changes with them; other steps (serial 0) go in one by one.
 void T_NAV_vPlayTrack(const std::vector<T_NAV_TRACK_STEP>& steps, NAV_VIEW_INFO* pNVI, U32 u32Style, U32 u32Color,

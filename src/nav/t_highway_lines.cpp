@@ -735,7 +735,7 @@ static void HWY_vPlayTrace(NAV_VIEW_INFO* pNVI, const T_CHART_OP* pOp, const cha
                            BOOLEAN bDraw) {
   const std::vector<HWY_STEP>& steps = ((const HWY_TRACE*)pOp->p)->steps;
   if (pExtent != nullptr && pExtent->pPlaces == nullptr) {
-    T_NAV_vStepsExtent(steps, pOp->a ? s_apCurrentDots : s_apSavedDots, pExtent);
+    T_NAV_vStepsExtent(steps, pOp->a ? s_apCurrentDots : s_apSavedDots, pExtent, {0, 0}, (U32)pOp->n);
   }
   if (bDraw) HWY_vPlaySteps(pNVI, steps, (BOOLEAN)pOp->a, pExtent != nullptr ? pExtent->pPlaces : nullptr);
 }
