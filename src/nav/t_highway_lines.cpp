@@ -558,12 +558,19 @@ static void HWY_vWalk(const TRACK* pTrack, const HWY_RUNS* pRuns, const NAV_VIEW
       continue;
     }
     shown.n = 0;
-    // A run that shows without gaps, folds or clamps is decoded at once, as
+    // A run without gaps, folds or clamps whose box lies where points are
+    // taken as they lie (every run that shows whole) is decoded at once, as
     // steps from the point before it.
     const U32 plain = r.u16ItAfter > it ? (U32)(r.u16ItAfter - it) : 0;
-    if (eLies == HWY_RUN_SHOWS && r.bAllNormal && plain <= HWY_RUN_POINTS && HWY_bRunUnfolded(&r) &&
+    POINT boxLo, boxHi;
+    if ((eLies == HWY_RUN_SHOWS || HWY_bRelativeBox(pNVI, &r, &boxLo, &boxHi)) && r.bAllNormal &&
+        plain <= HWY_RUN_POINTS && HWY_bRunUnfolded(&r) &&
         U_NAV_bScanPlainSteps(pTrack, &it, HWY_ptInside(pNVI, pt), plain, shown.aRel)) {
       pt = r.ptLast;
+      if (eLies == HWY_RUN_MIXED) {
+        for (U32 k = 0; k < plain; k++) visit(TRACKPOINT_NORMAL, shown.aRel[k]);
+        continue;
+      }
       memset(shown.aeType, TRACKPOINT_NORMAL, plain);
       shown.n = plain;
     }
