@@ -56,9 +56,6 @@ POINT T_NAV_ptPerspectivePixel(const NAV_VIEW_INFO* pNVI, POINT ptRelative) {
 
 // A pin's name width, kept by the name: a full store's pins measure the
 // same few hundred names frame after frame, each measure a walk of the font
-// under its lock. sName ends within u32Size bytes.
-// A pin's name width, kept by the name: a full store's pins measure the
-// same few hundred names frame after frame, each measure a walk of the font
 // under its lock. sName ends within u32Size bytes; two names share a place,
 // the one measured last kept first.
 static S32 HWY_nNameWidth(const FONT_DEF* pFont, const char* sName, U32 u32Size) {
