@@ -336,6 +336,11 @@ BOOLEAN U_NAV_bHighwayNearBox(const U_NAV_HIGHWAY* pHighway, const U_NAV_HIGHWAY
   // box where they hold at the rounded corners with one unit to spare each
   // way.
   const S64 c = pHighway->rot.IntCosAngle, s = pHighway->rot.IntSinAngle, N = pNear->nEye;
+  // A box deeper, turned, than the near depths can hold fails at once: most
+  // runs a frame asks about are.
+  if (((llabs(c) * (y1 - y0) + llabs(s) * (x1 - x0)) >> 10) > pNear->s64DepthHigh - pNear->s64DepthLow + 2) {
+    return FALSE;
+  }
   const S64 TE = pNear->s64TwiceEye;
   const S64 ax[4] = {x0, x1, x0, x1}, ay[4] = {y0, y0, y1, y1};
   S64 dMin = 0, dMax = 0, lowMax = 0, highMax = 0;
