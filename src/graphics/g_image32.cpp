@@ -627,18 +627,25 @@ typedef struct tag_KEPT_IMAGE {
   std::vector<U16> red, green, blue, cover;
 } KEPT_IMAGE;
 
-static void KeepRows(KEPT_IMAGE* k) {
+// A row shorter than eight pixels is widened to eight within the image,
+// where there is room: the pixels it takes in are not covered, and blend
+// to what they were.
+static void KeepRows(KEPT_IMAGE* k, S32 nWidth) {
   for (size_t i = 0; i < k->units.size();) {
     size_t end = i + 1;
     while (end < k->units.size() && k->units[end].nY == k->units[i].nY) end++;
     const KEPT_UNIT& first = k->units[i];
-    const S32 nCount = k->units[end - 1].nX - first.nX + 1;
+    S32 nX = first.nX, nCount = k->units[end - 1].nX - first.nX + 1;
+    if (nCount < 8 && nWidth >= 8) {
+      nX = std::min(nX, nWidth - 8);
+      nCount = 8;
+    }
     const size_t at = k->cover.size();
-    k->rows.push_back({first.nY, first.nX, (U32)nCount, (U32)at});
+    k->rows.push_back({first.nY, nX, (U32)nCount, (U32)at});
     for (std::vector<U16>* v : {&k->red, &k->green, &k->blue, &k->cover}) v->resize(at + (size_t)nCount, 0);
     for (; i < end; i++) {
       const KEPT_UNIT& u = k->units[i];
-      const size_t c = at + (size_t)(u.nX - first.nX);
+      const size_t c = at + (size_t)(u.nX - nX);
       // The covered part of the blend, as Blend255 reckons it.
       const U32 a = u.au8Unit[3];
       k->red[c] = (U16)(a * (u.au8Unit[0] >> 3));
@@ -692,7 +699,7 @@ void G_IMAGE32_vPutOldKept(BITMAP* pDest, const ICON* pImage32, const POINT* ppt
         if (unit[3] != 0) pNew->units.push_back({j, row, {unit[0], unit[1], unit[2], unit[3]}});
       });
     }
-    KeepRows(pNew);
+    KeepRows(pNew, pIcon->nWidth);
     return pNew;
   });
   if (k == nullptr) {
