@@ -134,9 +134,8 @@ const TRACK* T_NAV_pSavedTrackCopy(S32 nIndex, const TRACK_HEADER* pHeader, U32*
   return pCopy->pTrack.get();
 }
 
-static void TRK_vRender(S32 nIndex, const TRACK_HEADER* pHeader, NAV_VIEW_INFO* pNVI) {
+static void TRK_vRender(S32 nIndex, const TRACK_HEADER* pHeader, NAV_VIEW_INFO* pNVI, U32 u32Style, U32 u32Color) {
   CHART_TRACK_COPY* pCopy = TRK_pCopy(nIndex, pHeader);
-  const U32 u32Style = T_NAV_nGetTrackStyle((U32)nIndex);
   const CHART_TRACK_ANCHOR anchor = T_NAV_anchor(pNVI);
   const CHART_TRACK_VIEW view = TRK_view(pNVI, anchor, u32Style);
   if (!pCopy->bTraced || memcmp(&pCopy->view, &view, sizeof view) != 0) {
@@ -148,7 +147,7 @@ static void TRK_vRender(S32 nIndex, const TRACK_HEADER* pHeader, NAV_VIEW_INFO* 
     pCopy->view = view;
     pCopy->bTraced = TRUE;
   }
-  T_NAV_vPlayKeptSteps(&pCopy->kept, pNVI, u32Style, T_NAV_nGetTrackColor((U32)nIndex), anchor.shift);
+  T_NAV_vPlayKeptSteps(&pCopy->kept, pNVI, u32Style, u32Color, anchor.shift);
 }
 
 // The current track grows by appending, which changes its header; while
@@ -212,6 +211,8 @@ void T_NAV_vRenderCurrentTrack(const TRACK* pTrack, NAV_VIEW_INFO* pNVI, U32 u32
 void T_NAV_vRenderSavedTracks(NAV_VIEW_INFO* pNVI, BOOLEAN bUnused) {
   (void)bUnused;
   if (pNVI == nullptr || pNVI->pBitmap == nullptr || pNVI->nPixelsPerMMM <= 0) return;
+  U32 au32Style[NAV_MAX_TRACKS], au32Color[NAV_MAX_TRACKS];
+  T_NAV_vGetTrackStylesAndColors(au32Style, au32Color);
   L_MUTEX_LockWait(RES_NAV_DATA);
   S32 nTrack = -1;
   TRACK_HEADER* pHeader = nullptr;
@@ -219,7 +220,7 @@ void T_NAV_vRenderSavedTracks(NAV_VIEW_INFO* pNVI, BOOLEAN bUnused) {
                                   &pHeader)) {
     if (nTrack < 0 || nTrack >= (S32)NAV_MAX_TRACKS || pHeader == nullptr) continue;
     T_CHART_vElement(T_CHART_PART_SAVED_TRACK, (U32)nTrack);
-    TRK_vRender(nTrack, pHeader, pNVI);
+    TRK_vRender(nTrack, pHeader, pNVI, au32Style[nTrack], au32Color[nTrack]);
   }
   // Slots emptied since they were read give their memory back.
   for (U32 i = 0; i < NAV_MAX_TRACKS; i++) {

@@ -260,11 +260,13 @@ static void HWY_vRenderTracks(NAV_VIEW_INFO* pNVI) {
   S32 nTrack = -1;
   TRACK_HEADER* pHeader = nullptr;
   const S64 radius = 4 * (S64)pNVI->nEyeOffsetMM;
+  U32 au32Style[NAV_MAX_TRACKS], au32Color[NAV_MAX_TRACKS];
+  T_NAV_vGetTrackStylesAndColors(au32Style, au32Color);
   while (T_NAV_bScanVisibleTracks(&pNVI->ptCenterMM, radius > 0x7FFFFFFF ? 0x7FFFFFFF : (S32)radius, &nTrack,
                                   &pHeader)) {
     if (nTrack < 0 || nTrack >= (S32)NAV_MAX_TRACKS || pHeader == nullptr) continue;
     T_CHART_vElement(T_HWY_PART_SAVED_TRACK, (U32)nTrack);
-    HWY_vRenderSavedTrack(pNVI, nTrack, pHeader, T_NAV_nGetTrackStyle((U32)nTrack), T_NAV_nGetTrackColor((U32)nTrack));
+    HWY_vRenderSavedTrack(pNVI, nTrack, pHeader, au32Style[nTrack], au32Color[nTrack]);
   }
   U32 u32Style = 2, u32Colour = 0;
   if (!H_DATABASE_bFetchU32(FCID("SNCP"), &u32Style, nullptr, nullptr)) u32Style = 2;

@@ -355,6 +355,9 @@ BOOLEAN T_NAV_bGetTrackVisibility(U32 nIndex);
 void T_NAV_vSetTrackVisibility(U32 nIndex, BOOLEAN bVisible);
 U32 T_NAV_nGetTrackStyle(U32 nIndex);
 U32 T_NAV_nGetTrackColor(U32 nIndex);
+// Every slot's style and colour as the two getters give them, read under
+// one hold of the database: a frame draws fifty tracks.
+void T_NAV_vGetTrackStylesAndColors(U32 au32Style[NAV_MAX_TRACKS], U32 au32Color[NAV_MAX_TRACKS]);
 BOOLEAN T_NAV_bSetTrackStyle(U32 nIndex, U32 u32Style);
 BOOLEAN T_NAV_bSetTrackColor(U32 nIndex, U32 u32Color);
 // Iterator over the visible saved tracks whose box reaches into the square

@@ -306,6 +306,19 @@ static BOOLEAN TRACKS_bSetNibble(char cKind, U32 nIndex, U32 u32Value) {
 
 U32 T_NAV_nGetTrackStyle(U32 nIndex) { return TRACKS_u32Nibble('S', nIndex, TRACK_STYLE_UNREADABLE); }
 U32 T_NAV_nGetTrackColor(U32 nIndex) { return TRACKS_u32Nibble('C', nIndex, TRACK_COLOR_UNREADABLE); }
+void T_NAV_vGetTrackStylesAndColors(U32 au32Style[NAV_MAX_TRACKS], U32 au32Color[NAV_MAX_TRACKS]) {
+  H_DATABASE_vBeginRun();
+  for (U32 nFirst = 0; nFirst < NAV_MAX_TRACKS; nFirst += 8) {
+    U32 style = 0, colour = 0;
+    const BOOLEAN bStyle = H_DATABASE_bFetchU32(TRACKS_fcidNibbleKey('S', nFirst), &style, nullptr, nullptr);
+    const BOOLEAN bColour = H_DATABASE_bFetchU32(TRACKS_fcidNibbleKey('C', nFirst), &colour, nullptr, nullptr);
+    for (U32 i = nFirst; i < nFirst + 8 && i < NAV_MAX_TRACKS; i++) {
+      au32Style[i] = bStyle ? (style >> (4 * (i % 8))) & 0xF : TRACK_STYLE_UNREADABLE;
+      au32Color[i] = bColour ? (colour >> (4 * (i % 8))) & 0xF : TRACK_COLOR_UNREADABLE;
+    }
+  }
+  H_DATABASE_vEndRun();
+}
 BOOLEAN T_NAV_bSetTrackStyle(U32 nIndex, U32 u32Style) { return TRACKS_bSetNibble('S', nIndex, u32Style); }
 BOOLEAN T_NAV_bSetTrackColor(U32 nIndex, U32 u32Color) { return TRACKS_bSetNibble('C', nIndex, u32Color); }
 

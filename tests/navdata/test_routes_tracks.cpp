@@ -66,6 +66,18 @@ TEST_F(NavStore, SavedTracksTakeSlotNamesAndTheDefaultLook) {
   // Nibbles: track 9 is the second nibble of SNC2 and SNS2.
   EXPECT_EQ(2u, (Setting(FCID("SNS2")) >> 4) & 0xF);
   EXPECT_EQ(T_NAV_nGetTrackColor(9), (Setting(FCID("SNC2")) >> 4) & 0xF);
+  // Read all at once, every slot's look is the one read alone, the last
+  // setting's two slots too.
+  ASSERT_TRUE(T_NAV_bSetTrackStyle(9, 3));
+  ASSERT_TRUE(T_NAV_bSetTrackStyle(49, 1));
+  U32 au32Style[NAV_MAX_TRACKS], au32Color[NAV_MAX_TRACKS];
+  T_NAV_vGetTrackStylesAndColors(au32Style, au32Color);
+  for (U32 i = 0; i < 50; i++) {
+    EXPECT_EQ(T_NAV_nGetTrackStyle(i), au32Style[i]) << i;
+    EXPECT_EQ(T_NAV_nGetTrackColor(i), au32Color[i]) << i;
+  }
+  EXPECT_EQ(3u, au32Style[9]);
+  EXPECT_EQ(1u, au32Style[49]);
 }
 
 TEST_F(NavStore, ARenamedTrackKeepsItsPointsInItsFile) {
