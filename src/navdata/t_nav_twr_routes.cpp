@@ -286,12 +286,17 @@ static FOURCHARID TRACKS_fcidNibbleKey(char cKind, U32 nIndex) {
   return (FOURCHARID)'S' | (FOURCHARID)'N' << 8 | (FOURCHARID)(U8)cKind << 16 | (FOURCHARID)('1' + nIndex / 8) << 24;
 }
 
+// Slot nIndex's nibble of its settings word, or u32Unreadable where the
+// word could not be read.
+static U32 TRACKS_u32NibbleOf(BOOLEAN bRead, U32 u32Word, U32 nIndex, U32 u32Unreadable) {
+  return bRead ? (u32Word >> (4 * (nIndex % 8))) & 0xF : u32Unreadable;
+}
+
 static U32 TRACKS_u32Nibble(char cKind, U32 nIndex, U32 u32Unreadable) {
-  U32 value;
-  if (nIndex >= NAV_MAX_TRACKS || !H_DATABASE_bFetchU32(TRACKS_fcidNibbleKey(cKind, nIndex), &value, nullptr, nullptr)) {
-    return u32Unreadable;
-  }
-  return (value >> (4 * (nIndex % 8))) & 0xF;
+  U32 value = 0;
+  const BOOLEAN bRead =
+      nIndex < NAV_MAX_TRACKS && H_DATABASE_bFetchU32(TRACKS_fcidNibbleKey(cKind, nIndex), &value, nullptr, nullptr);
+  return TRACKS_u32NibbleOf(bRead, value, nIndex, u32Unreadable);
 }
 
 static BOOLEAN TRACKS_bSetNibble(char cKind, U32 nIndex, U32 u32Value) {
@@ -313,8 +318,8 @@ void T_NAV_vGetTrackStylesAndColors(U32 au32Style[NAV_MAX_TRACKS], U32 au32Color
     const BOOLEAN bStyle = H_DATABASE_bFetchU32(TRACKS_fcidNibbleKey('S', nFirst), &style, nullptr, nullptr);
     const BOOLEAN bColour = H_DATABASE_bFetchU32(TRACKS_fcidNibbleKey('C', nFirst), &colour, nullptr, nullptr);
     for (U32 i = nFirst; i < nFirst + 8 && i < NAV_MAX_TRACKS; i++) {
-      au32Style[i] = bStyle ? (style >> (4 * (i % 8))) & 0xF : TRACK_STYLE_UNREADABLE;
-      au32Color[i] = bColour ? (colour >> (4 * (i % 8))) & 0xF : TRACK_COLOR_UNREADABLE;
+      au32Style[i] = TRACKS_u32NibbleOf(bStyle, style, i, TRACK_STYLE_UNREADABLE);
+      au32Color[i] = TRACKS_u32NibbleOf(bColour, colour, i, TRACK_COLOR_UNREADABLE);
     }
   }
   H_DATABASE_vEndRun();
