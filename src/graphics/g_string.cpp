@@ -1,6 +1,7 @@
 #include "g_string.h"
 
 #include "g_fonts.h"
+#include "g_truetype.h"
 #include "u_wstring.h"
 #include "ui_texts.h"
 
@@ -50,8 +51,7 @@ void G_STRING_vPutWithOutline(BITMAP* pDest, COLOR colorFont, POINT* pAnchor, co
     G_TRUETYPE_M_vPutOutlined(pDest, (const char*)pString, pAnchor, colorFont, colorOutline, pFont);
     return;
   }
-  static const POINT s_aOffsets[4] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
-  for (const POINT& offset : s_aOffsets) {
+  for (const POINT& offset : G_TRUETYPE_aOutlineOffsets) {
     POINT at = {pAnchor->x + offset.x, pAnchor->y + offset.y};
     G_STRING_vPut(pDest, colorOutline, &at, pFont, pString);
   }

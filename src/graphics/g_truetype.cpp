@@ -943,12 +943,12 @@ void G_TRUETYPE_M_vPutOutlined(BITMAP* pBmp, const char* pText, POINT* pAnchor, 
                                COLOR colorOutline, const FONT_DEF* pFontPtr) {
   const FontInfo* pInfo = InfoOf(pFontPtr);
   if (pBmp == nullptr || pText == nullptr || pAnchor == nullptr || pInfo == nullptr || !s_bReady.load()) return;
-  static const POINT s_aOffsets[4] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
   G_TEXT_BOX aBoxes[5];
   BOOLEAN abDrawn[5] = {};
   L_MUTEX_LockWait(RES_TRUETYPE_FONT);
   for (U32 k = 0; k < 5; k++) {
-    POINT at = k < 4 ? POINT{pAnchor->x + s_aOffsets[k].x, pAnchor->y + s_aOffsets[k].y} : *pAnchor;
+    const POINT offset = k < 4 ? G_TRUETYPE_aOutlineOffsets[k] : POINT{0, 0};
+    POINT at = {pAnchor->x + offset.x, pAnchor->y + offset.y};
     abDrawn[k] = G_TRUETYPE_bDrawsAt(pBmp, &at);
     if (!abDrawn[k]) continue;
     G_TRUETYPE_vDrawLocked(pBmp, pText, &at, k < 4 ? colorOutline : colorText, pFontPtr, pInfo, TRUE, &aBoxes[k]);

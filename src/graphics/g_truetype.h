@@ -75,9 +75,12 @@ void G_TRUETYPE_vSetASCIIMode(BOOLEAN bASCII);
 // the last glyph drawn. Drawing stops at a glyph that would cross the top or
 // bottom of the bitmap or that starts at its right edge.
 void G_TRUETYPE_M_vPut(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText, const FONT_DEF* pFontPtr);
-// The text in colorOutline one pixel off on each diagonal, then in colorText
-// at the anchor, which moves as G_TRUETYPE_M_vPut moves it: five
-// G_TRUETYPE_M_vPut calls in that order under one hold of the font lock.
+// Where an outlined text is drawn in its outline colour, in this order,
+// before it is drawn in its own colour at the anchor.
+inline constexpr POINT G_TRUETYPE_aOutlineOffsets[4] = {{-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
+// The text in colorOutline at each outline offset, then in colorText at the
+// anchor, which moves as G_TRUETYPE_M_vPut moves it: five G_TRUETYPE_M_vPut
+// calls in that order under one hold of the font lock.
 void G_TRUETYPE_M_vPutOutlined(BITMAP* pBmp, const char* pText, POINT* pAnchor, COLOR colorText,
                                COLOR colorOutline, const FONT_DEF* pFontPtr);
 // The distance G_TRUETYPE_M_vPut moves the pen over the whole text.
