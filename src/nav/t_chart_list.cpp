@@ -45,15 +45,20 @@ void LIST_vStartState(GR_CONTEXT* gc) {
   a->zycounter = 0;
 }
 
+// The pen's fields written one by one into a zeroed one.
+static void LIST_vPenInto(T_CHART_PEN* pPen, const GR_CONTEXT* gc, BOOLEAN bPhaseUsed) {
+  pPen->cp = gc->cp;
+  pPen->colour = gc->colour;
+  pPen->PixelSize = gc->PixelSize;
+  pPen->DrTool = gc->DrTool;
+  pPen->pattern = gc->ptrnattrib;
+  pPen->bPhaseUsed = bPhaseUsed;
+}
+
 T_CHART_PEN LIST_pen(const GR_CONTEXT* gc, BOOLEAN bPhaseUsed) {
   T_CHART_PEN pen;
   memset(&pen, 0, sizeof pen);
-  pen.cp = gc->cp;
-  pen.colour = gc->colour;
-  pen.PixelSize = gc->PixelSize;
-  pen.DrTool = gc->DrTool;
-  pen.pattern = gc->ptrnattrib;
-  pen.bPhaseUsed = bPhaseUsed;
+  LIST_vPenInto(&pen, gc, bPhaseUsed);
   return pen;
 }
 
@@ -179,7 +184,12 @@ void T_CHART_vElement(U32 u32Part, U32 u32Id) {
   // An element cannot begin inside a patterned line: its phase there is
   // only known by drawing what came before.
   if (key <= l->elements.back().u64Key || (l->bPhaseUsed && l->state.ptrnattrib.status)) l->bOrdered = FALSE;
-  l->elements.push_back({key, (U32)l->ops.size(), (U32)l->text.size(), LIST_pen(&l->state, l->bPhaseUsed), 0});
+  // Written where it lies: a full store lists thousands a frame.
+  T_CHART_ELEMENT& element = l->elements.emplace_back();
+  element.u64Key = key;
+  element.u32FirstOp = (U32)l->ops.size();
+  element.u32FirstText = (U32)l->text.size();
+  LIST_vPenInto(&element.entry, &l->state, l->bPhaseUsed);
   l->u32Sets = 0;
 }
 
@@ -257,9 +267,21 @@ void T_CHART_vSectionEnd(const void* pInputs, size_t size) {
   T_CHART_vElement(pSection->u32Part, 0xFFFFFFFFu);
 }
 
-static void LIST_vAdd(T_CHART_OP op, T_CHART_OP_KIND eKind, const char* pcText, U32 u32Size) {
+// A new last op of the list, every byte zero but its kind. It is written
+// where it lies, field by field: a full store lists thousands of ops a
+// frame, and an op built aside and copied in costs more than the rest of
+// its listing. Its caller sets its fields and then calls LIST_vAdded.
+static T_CHART_OP* LIST_pNewOp(T_CHART_OP_KIND eKind) {
+  T_CHART_OP* pOp = &s_pList->ops.emplace_back();
+  pOp->eKind = (U8)eKind;
+  return pOp;
+}
+
+// The last op, its fields set, takes its text and moves the state on.
+static void LIST_vAdded(const char* pcText, U32 u32Size) {
   T_CHART_LIST* l = s_pList;
-  op.eKind = (U8)eKind;
+  T_CHART_OP& op = l->ops.back();
+  const U32 eKind = op.eKind;
   if (pcText != nullptr) {
     // An op's text is a name or a label: far shorter than its size can say.
     const U16 size = u32Size > 0xFFFF ? (U16)0xFFFF : (U16)u32Size;
@@ -267,8 +289,10 @@ static void LIST_vAdd(T_CHART_OP op, T_CHART_OP_KIND eKind, const char* pcText, 
     op.u16TextSize = size;
     l->text.insert(l->text.end(), pcText, pcText + size);
   }
-  const U32 index = (U32)l->ops.size();
-  l->ops.push_back(op);
+  // Pictures and text, most of a full store's ops, neither read nor set
+  // the state.
+  if (eKind >= T_CHART_OP_ICON && eKind <= T_CHART_OP_OUTLINED) return;
+  const U32 index = (U32)l->ops.size() - 1;
   l->elements.back().u32Reads |= LIST_u32OpReads(op) & ~l->u32Sets;
   l->u32Sets |= LIST_u32Sets(eKind);
   if (LIST_bApplyState(&l->state, op)) {
@@ -285,12 +309,20 @@ static void LIST_vAdd(T_CHART_OP op, T_CHART_OP_KIND eKind, const char* pcText, 
   LIST_vAfterDrawing(&l->state, op, &l->bPhaseUsed);
 }
 
+// An op made aside (not one of the list's own).
+static void LIST_vAdd(const T_CHART_OP& op, T_CHART_OP_KIND eKind, const char* pcText, U32 u32Size) {
+  T_CHART_OP* pOp = LIST_pNewOp(eKind);
+  *pOp = op;
+  pOp->eKind = (U8)eKind;
+  LIST_vAdded(pcText, u32Size);
+}
+
 static void LIST_vAddXY(T_CHART_OP_KIND eKind, S32 x, S32 y, S32 n) {
-  T_CHART_OP op = T_CHART_op();
-  op.x = x;
-  op.y = y;
-  op.n = n;
-  LIST_vAdd(op, eKind, nullptr, 0);
+  T_CHART_OP* pOp = LIST_pNewOp(eKind);
+  pOp->x = x;
+  pOp->y = y;
+  pOp->n = n;
+  LIST_vAdded(nullptr, 0);
 }
 
 void T_CHART_vColour(NAV_VIEW_INFO* pNVI, S32 n) {
@@ -345,62 +377,62 @@ void T_CHART_vPixel(NAV_VIEW_INFO* pNVI, POINT p) {
 
 void T_CHART_vIcon(NAV_VIEW_INFO* pNVI, const ICON* pIcon, POINT at) {
   if (s_pList == nullptr) return G_ICON_vPutKept(pNVI->pBitmap, pIcon, &at);
-  T_CHART_OP op = T_CHART_op();
-  op.p = pIcon;
-  op.x = at.x;
-  op.y = at.y;
-  LIST_vAdd(op, T_CHART_OP_ICON, nullptr, 0);
+  T_CHART_OP* pOp = LIST_pNewOp(T_CHART_OP_ICON);
+  pOp->p = pIcon;
+  pOp->x = at.x;
+  pOp->y = at.y;
+  LIST_vAdded(nullptr, 0);
 }
 
 void T_CHART_vImage(NAV_VIEW_INFO* pNVI, const IMAGE32* pImage, POINT at) {
   if (s_pList == nullptr) return G_IMAGE32_vPut(pNVI->pBitmap, pImage, &at);
-  T_CHART_OP op = T_CHART_op();
-  op.p = pImage;
-  op.x = at.x;
-  op.y = at.y;
-  LIST_vAdd(op, T_CHART_OP_IMAGE, nullptr, 0);
+  T_CHART_OP* pOp = LIST_pNewOp(T_CHART_OP_IMAGE);
+  pOp->p = pImage;
+  pOp->x = at.x;
+  pOp->y = at.y;
+  LIST_vAdded(nullptr, 0);
 }
 
-static T_CHART_OP LIST_turn(const void* p, POINT at, POINT centre, double dAngle) {
-  T_CHART_OP op = T_CHART_op();
-  op.p = p;
-  op.x = at.x;
-  op.y = at.y;
-  op.a = centre.x;
-  op.b = centre.y;
-  op.d = dAngle;
-  return op;
+static void LIST_vAddTurn(T_CHART_OP_KIND eKind, const void* p, POINT at, POINT centre, double dAngle) {
+  T_CHART_OP* pOp = LIST_pNewOp(eKind);
+  pOp->p = p;
+  pOp->x = at.x;
+  pOp->y = at.y;
+  pOp->a = centre.x;
+  pOp->b = centre.y;
+  pOp->d = dAngle;
+  LIST_vAdded(nullptr, 0);
 }
 
 void T_CHART_vTurnedImage(NAV_VIEW_INFO* pNVI, const IMAGE32* pImage, POINT at, POINT centre, double dAngle) {
   if (s_pList == nullptr) return G_IMAGE32_vPutRotatedKept(pNVI->pBitmap, pImage, &at, &centre, dAngle);
-  LIST_vAdd(LIST_turn(pImage, at, centre, dAngle), T_CHART_OP_TURNED_IMAGE, nullptr, 0);
+  LIST_vAddTurn(T_CHART_OP_TURNED_IMAGE, pImage, at, centre, dAngle);
 }
 
 void T_CHART_vTurnedIcon(NAV_VIEW_INFO* pNVI, const ICON* pIcon, POINT at, POINT centre, double dAngle) {
   if (s_pList == nullptr) return G_ICON_vPutRotatedAngleKept(pNVI->pBitmap, pIcon, &at, &centre, dAngle);
-  LIST_vAdd(LIST_turn(pIcon, at, centre, dAngle), T_CHART_OP_TURNED_ICON, nullptr, 0);
+  LIST_vAddTurn(T_CHART_OP_TURNED_ICON, pIcon, at, centre, dAngle);
 }
 
 void T_CHART_vBox(NAV_VIEW_INFO* pNVI, COLOR colour, POINT at, U32 u32Width, U32 u32Height) {
   if (s_pList == nullptr) return G_BOX_vDrawFilled(pNVI->pBitmap, colour, &at, u32Width, u32Height);
-  T_CHART_OP op = T_CHART_op();
-  op.colour = colour;
-  op.x = at.x;
-  op.y = at.y;
-  op.a = (S32)u32Width;
-  op.b = (S32)u32Height;
-  LIST_vAdd(op, T_CHART_OP_BOX, nullptr, 0);
+  T_CHART_OP* pOp = LIST_pNewOp(T_CHART_OP_BOX);
+  pOp->colour = colour;
+  pOp->x = at.x;
+  pOp->y = at.y;
+  pOp->a = (S32)u32Width;
+  pOp->b = (S32)u32Height;
+  LIST_vAdded(nullptr, 0);
 }
 
 void T_CHART_vCircle(NAV_VIEW_INFO* pNVI, COLOR colour, POINT centre, U32 u32Diameter) {
   if (s_pList == nullptr) return G_CIRCLE_vDraw(pNVI->pBitmap, colour, &centre, u32Diameter);
-  T_CHART_OP op = T_CHART_op();
-  op.colour = colour;
-  op.x = centre.x;
-  op.y = centre.y;
-  op.a = (S32)u32Diameter;
-  LIST_vAdd(op, T_CHART_OP_CIRCLE, nullptr, 0);
+  T_CHART_OP* pOp = LIST_pNewOp(T_CHART_OP_CIRCLE);
+  pOp->colour = colour;
+  pOp->x = centre.x;
+  pOp->y = centre.y;
+  pOp->a = (S32)u32Diameter;
+  LIST_vAdded(nullptr, 0);
 }
 
 // The bytes of a text up to and with its end in the current text form, and
@@ -410,10 +442,11 @@ static U32 LIST_u32TextSize(const char* pcText) {
   return U_WSTRING_u32w_strlen(pcText, FALSE) + (U_WSTRING_bIsUnicodeLanguage() ? 2 : 1);
 }
 
-static void LIST_vAddText(T_CHART_OP op, T_CHART_OP_KIND eKind, const char* pcText) {
+// The text op of LIST_pNewOp, its fields set.
+static void LIST_vAddedText(const char* pcText) {
   const U32 size = LIST_u32TextSize(pcText);
   const U32 n = size < 0xFFFD ? size : 0xFFFD;
-  LIST_vAdd(op, eKind, pcText, n);
+  LIST_vAdded(pcText, n);
   s_pList->text.push_back(0);
   s_pList->text.push_back(0);
   s_pList->ops.back().u16TextSize = (U16)(s_pList->ops.back().u16TextSize + 2);
@@ -422,25 +455,25 @@ static void LIST_vAddText(T_CHART_OP op, T_CHART_OP_KIND eKind, const char* pcTe
 void T_CHART_vText(NAV_VIEW_INFO* pNVI, COLOR colour, POINT at, const FONT_DEF* pFont, const char* sText) {
   if (s_pList == nullptr) return T_NAV_vPutText(pNVI->pBitmap, colour, at, pFont, sText);
   if (sText == nullptr) return;
-  T_CHART_OP op = T_CHART_op();
-  op.colour = colour;
-  op.x = at.x;
-  op.y = at.y;
-  op.p = pFont;
-  LIST_vAddText(op, T_CHART_OP_TEXT, sText);
+  T_CHART_OP* pOp = LIST_pNewOp(T_CHART_OP_TEXT);
+  pOp->colour = colour;
+  pOp->x = at.x;
+  pOp->y = at.y;
+  pOp->p = pFont;
+  LIST_vAddedText(sText);
 }
 
 void T_CHART_vOutlined(NAV_VIEW_INFO* pNVI, POINT at, const FONT_DEF* pFont, const char* sName, COLOR text,
                        COLOR outline) {
   if (s_pList == nullptr) return T_NAV_vRenderOutlinedName(pNVI->pBitmap, at, pFont, sName, text, outline);
   if (sName == nullptr) return;
-  T_CHART_OP op = T_CHART_op();
-  op.colour = text;
-  op.colour2 = outline;
-  op.x = at.x;
-  op.y = at.y;
-  op.p = pFont;
-  LIST_vAddText(op, T_CHART_OP_OUTLINED, sName);
+  T_CHART_OP* pOp = LIST_pNewOp(T_CHART_OP_OUTLINED);
+  pOp->colour = text;
+  pOp->colour2 = outline;
+  pOp->x = at.x;
+  pOp->y = at.y;
+  pOp->p = pFont;
+  LIST_vAddedText(sName);
 }
 
 void T_CHART_vCall(NAV_VIEW_INFO* pNVI, T_CHART_OP_CALL* pfCall, T_CHART_OP op, const char* pcText,
@@ -576,31 +609,46 @@ T_CHART_BOX LIST_box(NAV_VIEW_INFO* pNVI, const GR_CONTEXT* pState, const T_CHAR
 // Making the calls
 
 // A list's icons in their colours, kept between plays: a full store's
-// waypoints show thousands of icons of a few dozen kinds. Each draw
-// compares the icon palette with the one its colours were taken from.
+// waypoints show thousands of icons of a few dozen kinds. The first draw
+// of an icon in a play compares the icon palette with the one its colours
+// were taken from, and the rest of the play draws in those: the palette
+// does not change within a frame.
+static std::array<G_ICON_COLOURED, 256> s_coloured;  // the view task's only
+static std::array<U32, 256> s_au32TakenIn;         // the play each was last taken in
+static U32 s_u32Play;
+
+void LIST_vBeginPlay(void) {
+  if (++s_u32Play == 0) {
+    s_au32TakenIn.fill(0);
+    s_u32Play = 1;
+  }
+}
+
 static const G_ICON_COLOURED* LIST_pColoured(const ICON* pIcon) {
-  static std::array<G_ICON_COLOURED, 256> s_coloured;  // the view task's only
-  G_ICON_COLOURED* p = &s_coloured[((uintptr_t)pIcon / sizeof(ICON)) % s_coloured.size()];
-  G_ICON_vTakeColours(p, pIcon);
+  const size_t slot = ((uintptr_t)pIcon / sizeof(ICON)) % s_coloured.size();
+  G_ICON_COLOURED* p = &s_coloured[slot];
+  if (s_au32TakenIn[slot] != s_u32Play || p->pIcon != pIcon) {
+    G_ICON_vTakeColours(p, pIcon);
+    s_au32TakenIn[slot] = s_u32Play;
+  }
   return p;
 }
 
-T_CHART_BOX LIST_draw(NAV_VIEW_INFO* pNVI, const T_CHART_OP& op, const char* pcText) {
+void LIST_vDraw(NAV_VIEW_INFO* pNVI, const T_CHART_OP& op, const char* pcText, T_CHART_BOX* pBox) {
   GR_CONTEXT* gc = &pNVI->GrContext;
   BITMAP* b = pNVI->pBitmap;
   POINT at = {op.x, op.y};
   const POINT centre = {op.a, op.b};
+  S64 s64TextEnd = LIST_MEASURE;
   switch ((T_CHART_OP_KIND)op.eKind) {
-    case T_CHART_OP_LINE: {
-      const T_CHART_BOX box = LIST_box(pNVI, gc, op, pcText, LIST_MEASURE);
+    case T_CHART_OP_LINE:
+      *pBox = LIST_box(pNVI, gc, op, pcText, LIST_MEASURE);
       gr_DrawAbsLine(gc, op.x, op.y);
-      return box;
-    }
-    case T_CHART_OP_PIXEL: {
-      const T_CHART_BOX box = LIST_box(pNVI, gc, op, pcText, LIST_MEASURE);
+      return;
+    case T_CHART_OP_PIXEL:
+      *pBox = LIST_box(pNVI, gc, op, pcText, LIST_MEASURE);
       gr_SetPixel(gc, op.x, op.y);
-      return box;
-    }
+      return;
     case T_CHART_OP_ICON: G_ICON_vPutColoured(b, LIST_pColoured((const ICON*)op.p), &at); break;
     case T_CHART_OP_IMAGE: G_IMAGE32_vPut(b, (const IMAGE32*)op.p, &at); break;
     case T_CHART_OP_TURNED_IMAGE: G_IMAGE32_vPutRotatedKept(b, (const IMAGE32*)op.p, &at, &centre, op.d); break;
@@ -609,18 +657,22 @@ T_CHART_BOX LIST_draw(NAV_VIEW_INFO* pNVI, const T_CHART_OP& op, const char* pcT
     case T_CHART_OP_CIRCLE: G_CIRCLE_vDraw(b, op.colour, &at, (U32)op.a); break;
     case T_CHART_OP_TEXT: {
       const S32 end = T_NAV_s32PutText(b, op.colour, at, (const FONT_DEF*)op.p, pcText);
-      return LIST_box(pNVI, gc, op, pcText, end == INT32_MIN ? LIST_NOTHING : end);
+      s64TextEnd = end == INT32_MIN ? LIST_NOTHING : end;
+      break;
     }
     case T_CHART_OP_OUTLINED: {
       const S32 end = T_NAV_s32RenderOutlinedName(b, at, (const FONT_DEF*)op.p, pcText, op.colour, op.colour2);
-      return LIST_box(pNVI, gc, op, pcText, end == INT32_MIN ? LIST_NOTHING : end);
+      s64TextEnd = end == INT32_MIN ? LIST_NOTHING : end;
+      break;
     }
     case T_CHART_OP_FUNCTION:
-      return LIST_callBox(pNVI, gc, op, pcText, TRUE);
+      *pBox = LIST_callBox(pNVI, gc, op, pcText, TRUE);
+      return;
     default:
-      return T_CHART_empty();
+      *pBox = T_CHART_empty();
+      return;
   }
-  return LIST_box(pNVI, gc, op, pcText, LIST_MEASURE);
+  *pBox = LIST_box(pNVI, gc, op, pcText, s64TextEnd);
 }
 
 void LIST_vUniteRuns(T_CHART_LIST* pList) {
@@ -652,22 +704,32 @@ void T_CHART_vPlayList(NAV_VIEW_INFO* pNVI, T_CHART_LIST* pList) {
   s_pList = nullptr;
   GR_CONTEXT* gc = &pNVI->GrContext;
   LIST_vStartState(gc);
+  LIST_vBeginPlay();
   pList->boxes.resize(pList->ops.size());
   const size_t nElements = pList->elements.size();
+  // Each element's box is its drawn ops' box, gathered as they draw; a
+  // patterned stretch, whose ops all take its box, is united after.
+  pList->elementBoxes.resize(nElements);
   for (size_t e = 0; e < nElements; e++) {
     const T_CHART_ELEMENT& element = pList->elements[e];
     const U32 end = e + 1 < nElements ? pList->elements[e + 1].u32FirstOp : (U32)pList->ops.size();
     const char* pcText = pList->text.data() + element.u32FirstText;
+    T_CHART_BOX all = T_CHART_empty();
     for (U32 i = element.u32FirstOp; i < end; i++) {
       const T_CHART_OP& op = pList->ops[i];
       if (LIST_bApplyState(gc, op)) {
         pList->boxes[i] = T_CHART_empty();
         continue;
       }
-      pList->boxes[i] = LIST_draw(pNVI, op, op.u16TextSize != 0 ? pcText + op.u32Text : nullptr);
+      LIST_vDraw(pNVI, op, op.u16TextSize != 0 ? pcText + op.u32Text : nullptr, &pList->boxes[i]);
+      all = T_CHART_union(all, pList->boxes[i]);
     }
+    pList->elementBoxes[e] = all;
   }
-  LIST_vUniteRuns(pList);
-  LIST_vElementBoxes(pList);
+  if (!pList->runs.empty()) {
+    LIST_vUniteRuns(pList);
+    LIST_vElementBoxes(pList);
+  }
+  pList->bBoxes = TRUE;
   s_pList = pKeep;
 }

@@ -60,9 +60,11 @@ constexpr S64 LIST_NOTHING = INT64_MIN + 1;  // drawn, and nothing showed
 // What a drawing op may draw when it starts from pState.
 T_CHART_BOX LIST_box(NAV_VIEW_INFO* pNVI, const GR_CONTEXT* pState, const T_CHART_OP& op, const char* pcText,
                      S64 s64TextEnd);
-// Draws a drawing op in the bitmap and context of pNVI; what it may have
-// drawn.
-T_CHART_BOX LIST_draw(NAV_VIEW_INFO* pNVI, const T_CHART_OP& op, const char* pcText);
+// Draws a drawing op in the bitmap and context of pNVI; *pBox gets what it
+// may have drawn. A play or mending of a list begins with LIST_vBeginPlay:
+// the colours of icons are looked up again at their first draw after it.
+void LIST_vBeginPlay(void);
+void LIST_vDraw(NAV_VIEW_INFO* pNVI, const T_CHART_OP& op, const char* pcText, T_CHART_BOX* pBox);
 // Every op of a patterned stretch takes the stretch's box; then each
 // element's box from its ops'.
 void LIST_vUniteRuns(T_CHART_LIST* pList);

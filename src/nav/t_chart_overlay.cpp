@@ -6,6 +6,7 @@
 #include "t_chart_overlay.h"
 
 #include <math.h>
+#include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -276,7 +277,9 @@ void T_NAV_vRenderOutlinedName(BITMAP* pBitmap, POINT at, const FONT_DEF* pFont,
 // ---------------------------------------------------------------------------
 // Tracks
 
-void T_NAV_vAddTrackStep(T_NAV_STEP_SINK* pSink, T_NAV_TRACK_STEP_KIND eKind, POINT p, U8 u8Dot) {
+// Inline in the traces here, which add a step for most dots and pixels of
+// a track.
+static inline void OVL_vAddStep(T_NAV_STEP_SINK* pSink, T_NAV_TRACK_STEP_KIND eKind, POINT p, U8 u8Dot) {
   std::vector<T_NAV_TRACK_STEP>& steps = *pSink->pSteps;
   const BOOLEAN bStill = eKind == T_NAV_TRACK_LINE && !steps.empty() && pSink->pen.x == p.x && pSink->pen.y == p.y;
   if (pSink->bDropRepeats && !steps.empty()) {
@@ -286,6 +289,10 @@ void T_NAV_vAddTrackStep(T_NAV_STEP_SINK* pSink, T_NAV_TRACK_STEP_KIND eKind, PO
   steps.push_back({p.x, p.y, eKind, u8Dot});
   pSink->bStill = bStill;
   pSink->pen = p;
+}
+
+void T_NAV_vAddTrackStep(T_NAV_STEP_SINK* pSink, T_NAV_TRACK_STEP_KIND eKind, POINT p, U8 u8Dot) {
+  OVL_vAddStep(pSink, eKind, p, u8Dot);
 }
 
 static void OVL_vGroupBlocks(const std::vector<T_NAV_TRACK_BLOCK>& blocks, std::vector<T_NAV_TRACK_BLOCK>* pGroups) {
@@ -352,9 +359,10 @@ typedef enum tag_OVL_BLOCK_LIES {
 } OVL_BLOCK_LIES;
 
 // *pPixel and *pFar: the corners of the pixels the block's points fall on,
-// for a block inside the view.
-static OVL_BLOCK_LIES OVL_eBlockLies(const T_NAV_TRACK_BLOCK& b, const NAV_VIEW_INFO* pNVI, S32 V, POINT* pPixel,
-                                     POINT* pFar) {
+// for a block inside the view. With bShifts a position within the view has
+// its pixel by a multiply and a shift (T_NAV_vTraceTrack says when).
+static OVL_BLOCK_LIES OVL_eBlockLies(const T_NAV_TRACK_BLOCK& b, const NAV_VIEW_INFO* pNVI, S32 V, BOOLEAN bShifts,
+                                     POINT* pPixel, POINT* pFar) {
   // Points are taken the short way round one by one: the box holds for
   // them all only where none of them is.
   const S64 x0 = (S64)b.nMinX - pNVI->ptCenterMM.x, x1 = (S64)b.nMaxX - pNVI->ptCenterMM.x;
@@ -365,6 +373,13 @@ static OVL_BLOCK_LIES OVL_eBlockLies(const T_NAV_TRACK_BLOCK& b, const NAV_VIEW_
   // A pixel is a rounded, rising function of each turned axis, which is
   // linear in the point: the box's corners bound every point's pixel.
   // Unturned, x and y each follow one axis: two corners bound them.
+  if (bShifts) {
+    const S64 factor = pNVI->nPixelsPerMMM;
+    auto pixel = [factor](S64 rel, S32 centre) { return (S32)(((rel * factor + 0x80000) >> 20) + centre); };
+    *pPixel = {pixel(x0, pNVI->CenterOffset.x), pixel(y0, pNVI->CenterOffset.y)};
+    *pFar = {pixel(x1, pNVI->CenterOffset.x), pixel(y1, pNVI->CenterOffset.y)};
+    return pPixel->x == pFar->x && pPixel->y == pFar->y ? OVL_BLOCK_ONE_PIXEL : OVL_BLOCK_INSIDE;
+  }
   const POINT c[4] = {{(S32)x0, (S32)y0}, {(S32)x1, (S32)y1}, {(S32)x1, (S32)y0}, {(S32)x0, (S32)y1}};
   const int corners = OVL_bUnturned(pNVI) ? 2 : 4;
   POINT lo = OVL_ptPixel(pNVI, c[0]), hi = lo;
@@ -391,9 +406,11 @@ typedef struct tag_OVL_NEAR_DOT {
 // The positions whose pixel on one axis lies within [from, to]: unturned,
 // a pixel is the position times the factor over 2^20, rounded, plus the
 // centre's pixel (a large factor is taken as 16 times the position by a
-// sixteenth of the factor). Found by that sum turned round, and checked.
-// The chart's factors are powers of two, whose quotients are shifts: any
-// other factor goes without windows.
+// sixteenth of the factor). Found by that sum turned round. The chart's
+// factors are powers of two, whose quotients are shifts: any other factor
+// goes without windows. Within 2^27 metres of the centre neither the
+// prescale nor the sums leave their range, so the window is exact as
+// found: a dotted trace finds one for every dot.
 static BOOLEAN OVL_bAxisWindow(const NAV_VIEW_INFO* pNVI, BOOLEAN bY, S32 from, S32 to, S32* pLo, S32* pHi) {
   const S64 factor = pNVI->nPixelsPerMMM;
   if (factor <= 0 || (factor & (factor - 1)) != 0) return FALSE;
@@ -403,11 +420,6 @@ static BOOLEAN OVL_bAxisWindow(const NAV_VIEW_INFO* pNVI, BOOLEAN bY, S32 from, 
   const S64 lo = -((-(((S64)from - centre) * 1048576 - 524288)) >> shift);
   const S64 hi = ((((S64)to - centre + 1) * 1048576 - 524288 - 1) >> shift);
   if (lo > hi || lo < -0x7FFFFFF || hi > 0x7FFFFFF) return FALSE;
-  auto pixel = [&](S64 v) {
-    const POINT q = OVL_ptPixel(pNVI, bY ? POINT{0, (S32)v} : POINT{(S32)v, 0});
-    return bY ? q.y : q.x;
-  };
-  if (pixel(lo) < from || pixel(hi) > to) return FALSE;
   *pLo = (S32)lo;
   *pHi = (S32)hi;
   return TRUE;
@@ -447,8 +459,8 @@ void T_NAV_vTraceTrack(const TRACK* pTrack, const NAV_VIEW_INFO* pNVI, BOOLEAN b
   pSteps->clear();
   if (pTrack == nullptr || pTrack->sHeader.u16Count == 0) return;
   T_NAV_STEP_SINK sink = {pSteps, u32Style != 1, FALSE, {0, 0}};
-  auto move = [&](POINT p) { T_NAV_vAddTrackStep(&sink, T_NAV_TRACK_MOVE, p, 0); };
-  auto line = [&](POINT p) { T_NAV_vAddTrackStep(&sink, T_NAV_TRACK_LINE, p, 0); };
+  auto move = [&](POINT p) { OVL_vAddStep(&sink, T_NAV_TRACK_MOVE, p, 0); };
+  auto line = [&](POINT p) { OVL_vAddStep(&sink, T_NAV_TRACK_LINE, p, 0); };
   const S32 V = OVL_nView(pNVI, nMorePixels);
   U16 it = 0;
   POINT pt = {0, 0};
@@ -461,7 +473,7 @@ void T_NAV_vTraceTrack(const TRACK* pTrack, const NAV_VIEW_INFO* pNVI, BOOLEAN b
     if (bVisible) {
       if (u32Style == 0) {
         if (!(p.x - lastDot.x >= -3 && p.x - lastDot.x <= 3 && p.y - lastDot.y >= -3 && p.y - lastDot.y <= 3)) {
-          if (e == TRACKPOINT_NORMAL) T_NAV_vAddTrackStep(&sink, T_NAV_TRACK_DOT, p, 0);
+          if (e == TRACKPOINT_NORMAL) OVL_vAddStep(&sink, T_NAV_TRACK_DOT, p, 0);
           lastDot = p;
         }
       } else if (bPrevVisible && e == TRACKPOINT_NORMAL) {
@@ -484,6 +496,14 @@ void T_NAV_vTraceTrack(const TRACK* pTrack, const NAV_VIEW_INFO* pNVI, BOOLEAN b
     }
     return TRUE;
   };
+  // On an unturned chart every factor the zoom gives is a power of two (a
+  // large one loses nothing to the projection's prescale): a position
+  // within the view has its pixel by a multiply and a shift, the sums far
+  // inside 32 bits. The view lies within half the globe, where positions
+  // are taken as they lie.
+  const S64 factor = pNVI->nPixelsPerMMM, cx = pNVI->ptCenterMM.x, cy = pNVI->ptCenterMM.y;
+  const BOOLEAN bShifts =
+      OVL_bUnturned(pNVI) && factor > 0 && (factor <= 65536 || factor % 16 == 0) && V <= NV_X_LIMIT;
   // Dots: on an unturned chart, where the pixels within three of the last
   // dot lie, in positions relative to the centre. A block inside both is
   // passed without finding its pixels, which is most of a dotted trace's
@@ -509,7 +529,7 @@ void T_NAV_vTraceTrack(const TRACK* pTrack, const NAV_VIEW_INFO* pNVI, BOOLEAN b
       return TRUE;
     }
     POINT p = {0, 0}, far = {0, 0};
-    const OVL_BLOCK_LIES eLies = b.u16It == 0 ? OVL_BLOCK_MIXED : OVL_eBlockLies(b, pNVI, V, &p, &far);
+    const OVL_BLOCK_LIES eLies = b.u16It == 0 ? OVL_BLOCK_MIXED : OVL_eBlockLies(b, pNVI, V, bShifts, &p, &far);
     // Dots within three pixels of the last one add nothing, wherever they
     // fall within that.
     const BOOLEAN bNearDot = eLies == OVL_BLOCK_INSIDE && u32Style == 0 && p.x - lastDot.x >= -3 &&
@@ -532,16 +552,10 @@ void T_NAV_vTraceTrack(const TRACK* pTrack, const NAV_VIEW_INFO* pNVI, BOOLEAN b
     for (U32 k = 0; k < n; k++) visit(TRACKPOINT_NORMAL, TRUE, p);
     return TRUE;
   };
-  // Dots on an unturned chart, where every factor the zoom gives is a power
-  // of two (a large one loses nothing to the projection's prescale): a
-  // position within the view has its pixel by a multiply and a shift, the
-  // sums far inside 32 bits, so a block of normal points inside the view is
-  // passed, put on one pixel or looked into by the corners of its box
-  // alone. The view lies within half the globe, where positions are taken
-  // as they lie.
-  const S64 factor = pNVI->nPixelsPerMMM, cx = pNVI->ptCenterMM.x, cy = pNVI->ptCenterMM.y;
-  const BOOLEAN bQuickDots = pIndex != nullptr && u32Style == 0 && OVL_bUnturned(pNVI) && factor > 0 &&
-                             (factor <= 65536 || factor % 16 == 0) && V <= NV_X_LIMIT;
+  // Dots where a pixel is a multiply and a shift: a block of normal points
+  // inside the view is passed, put on one pixel or looked into by the
+  // corners of its box alone.
+  const BOOLEAN bQuickDots = pIndex != nullptr && u32Style == 0 && bShifts;
   auto pixel = [&](S64 rel, S32 centre) { return (S64)((rel * factor + 0x80000) >> 20) + centre; };
   // Most blocks lie near the last dot: the positions of its window that lie
   // in the view, found again when the dot moves, pass them by comparisons.
@@ -584,7 +598,7 @@ void T_NAV_vTraceTrack(const TRACK* pTrack, const NAV_VIEW_INFO* pNVI, BOOLEAN b
     }
     if (px0 != px1 || py0 != py1) return OVL_DOTS_LOOK;
     const POINT p = {(S32)px0, (S32)py0};
-    T_NAV_vAddTrackStep(&sink, T_NAV_TRACK_DOT, p, 0);
+    OVL_vAddStep(&sink, T_NAV_TRACK_DOT, p, 0);
     lastDot = p;
     return passedWhole();
   };
@@ -626,8 +640,8 @@ void T_NAV_vTraceRunOn(const NAV_VIEW_INFO* pNVI, U32 u32Style, const T_NAV_TRAC
   const POINT rel = T_NAV_ptRelative(pNVI, pNVI->ptBoatMM);
   if (!(rel.x > -V && rel.x < V && rel.y > -V && rel.y < V)) return;
   T_NAV_STEP_SINK sink = {pSteps, u32Style != 1, pEnd->bStill, pEnd->pen};
-  T_NAV_vAddTrackStep(&sink, pEnd->eLast == TRACKPOINT_NORMAL ? T_NAV_TRACK_LINE : T_NAV_TRACK_MOVE,
-                      OVL_ptPixel(pNVI, rel), 0);
+  OVL_vAddStep(&sink, pEnd->eLast == TRACKPOINT_NORMAL ? T_NAV_TRACK_LINE : T_NAV_TRACK_MOVE, OVL_ptPixel(pNVI, rel),
+               0);
 }
 
 // The steps straight into the context; with places, only the lines and dots
@@ -686,8 +700,34 @@ typedef struct tag_OVL_STEPS_SPAN {
   POINT pen;  // where they leave it
 } OVL_STEPS_SPAN;
 
+// Where the chart's steps leave the pen: after their last one, beside a
+// dot.
+static POINT OVL_ptStepsEnd(std::span<const T_NAV_TRACK_STEP> steps) {
+  const T_NAV_TRACK_STEP& s = steps.back();
+  return s.eKind == T_NAV_TRACK_DOT ? POINT{s.x + 1, s.y + 1} : POINT{s.x, s.y};
+}
+
 static OVL_STEPS_SPAN OVL_stepsSpan(std::span<const T_NAV_TRACK_STEP> steps, const ICON* const* apDots) {
   OVL_STEPS_SPAN r = {FALSE, INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, FALSE, FALSE, {0, 0}};
+  if (apDots == nullptr && !steps.empty()) {
+    // Most chunks of a chart's steps are of one kind: a dotted track's dots,
+    // whose corners are a pixel round each, or a line's pixels, which are
+    // the corners themselves (the first starts from the pen). One pass
+    // without the kinds' cases, whose turns cost more than the sums.
+    S32 x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    U32 u32Kinds = 0;
+    for (const T_NAV_TRACK_STEP& s : steps) {
+      u32Kinds |= 1u << (s.eKind < 3 ? s.eKind : 3);
+      x0 = s.x < x0 ? s.x : x0;
+      y0 = s.y < y0 ? s.y : y0;
+      x1 = s.x > x1 ? s.x : x1;
+      y1 = s.y > y1 ? s.y : y1;
+    }
+    if (u32Kinds == 1u << T_NAV_TRACK_DOT) {
+      return {TRUE, x0 - 1, y0 - 1, x1 + 1, y1 + 1, FALSE, TRUE, OVL_ptStepsEnd(steps)};
+    }
+    if (u32Kinds == 1u << T_NAV_TRACK_LINE) return {TRUE, x0, y0, x1, y1, TRUE, TRUE, OVL_ptStepsEnd(steps)};
+  }
   auto take = [&](POINT a) {
     r.x0 = a.x < r.x0 ? a.x : r.x0;
     r.y0 = a.y < r.y0 ? a.y : r.y0;
@@ -751,6 +791,14 @@ void T_NAV_vStepsExtent(std::span<const T_NAV_TRACK_STEP> steps, const ICON* con
     OVL_STEPS_SPAN span;
   } OVL_KEPT_SPAN;
   static std::array<OVL_KEPT_SPAN, 256> s_spans;  // the view task's only
+  if (!pExtent->bBoxWanted && apDots == nullptr) {
+    // A list asks only where the chart's steps leave the pen as it writes
+    // them: the last step says.
+    pExtent->bPen = !steps.empty();
+    const POINT end = steps.empty() ? POINT{0, 0} : OVL_ptStepsEnd(steps);
+    pExtent->pen = {end.x + shift.x, end.y + shift.y};
+    return;
+  }
   OVL_STEPS_SPAN span;
   OVL_KEPT_SPAN* pKept = u32Serial != 0 ? &s_spans[u32Serial % s_spans.size()] : nullptr;
   if (pKept != nullptr && pKept->u32Serial == u32Serial && pKept->pSteps == steps.data() && pKept->n == steps.size() &&
@@ -941,16 +989,26 @@ static BOOLEAN OVL_bWaypointAt(U32 nIndex, POINT* ppt) {
   return TRUE;
 }
 
+// A route point as a saved route's inputs hold it: where its waypoint lies,
+// when it is one that shows.
+typedef struct tag_OVL_ROUTE_POINT_FROM {
+  POINT pt;
+  S32 bValid;
+} OVL_ROUTE_POINT_FROM;
+
 // What every route's label of one frame looks up: the cursor waypoint, and
 // for each shown route the newest shown route starting where it does (as
 // T_NAV_TWR_s32GetIndexOfLastRouteStartingAt finds it). Found once for the
-// frame instead of once a label, each a walk of all routes.
+// frame instead of once a label, each a walk of all routes; and so is the
+// palette, which picks the colour of every route's line.
 typedef struct tag_OVL_ROUTE_LABELS {
+  U32 u32Palette;
   S32 nCursor;
   std::array<S32, NAV_MAX_ROUTES> anNewest;
 } OVL_ROUTE_LABELS;
 
 static void OVL_vFindRouteLabels(OVL_ROUTE_LABELS* pLabels) {
+  pLabels->u32Palette = OVL_u32Palette();
   pLabels->nCursor = 65535;
   if (!NAV_bFetchIndex(FCID("ICWP"), &pLabels->nCursor)) pLabels->nCursor = 65535;
   std::array<S32, NAV_MAX_ROUTES> anStart;
@@ -975,10 +1033,11 @@ static void OVL_vFindRouteLabels(OVL_ROUTE_LABELS* pLabels) {
 // pLabels (of this frame, whose route nRoute this is), looked up for this
 // label alone.
 static void OVL_vRenderRouteLabel(const ROUTE* pRoute, NAV_VIEW_INFO* pNVI, BOOLEAN bHighlighted,
-                                  const OVL_ROUTE_LABELS* pLabels, S32 nRoute) {
+                                  const OVL_ROUTE_LABELS* pLabels, S32 nRoute, const OVL_ROUTE_POINT_FROM* pFirst) {
   const U16 first = pRoute->anWaypoint[0];
   POINT pt;
-  if (!OVL_bWaypointAt(first, &pt)) return;
+  if (pFirst != nullptr ? !pFirst->bValid : !OVL_bWaypointAt(first, &pt)) return;
+  if (pFirst != nullptr) pt = pFirst->pt;
   const POINT rel = T_NAV_ptRelative(pNVI, pt);
   if (!OVL_bInside(rel, OVL_nClipLimit(pNVI))) return;
   char sName[NAV_ROUTE_NAME_SIZE + 2];
@@ -1057,8 +1116,8 @@ static void OVL_vKeptPolyLine(OVL_KEPT_ROUTE* pKept, const POINT* aPoints, const
     s_steps.clear();
     T_NAV_STEP_SINK sink = {&s_steps, FALSE, FALSE, {0, 0}};
     OVL_vPolyLine(
-        aRel, nUsed, &anchored, [&](POINT p) { T_NAV_vAddTrackStep(&sink, T_NAV_TRACK_MOVE, p, 0); },
-        [&](POINT p) { T_NAV_vAddTrackStep(&sink, T_NAV_TRACK_LINE, p, 0); }, anchor.nMorePixels);
+        aRel, nUsed, &anchored, [&](POINT p) { OVL_vAddStep(&sink, T_NAV_TRACK_MOVE, p, 0); },
+        [&](POINT p) { OVL_vAddStep(&sink, T_NAV_TRACK_LINE, p, 0); }, anchor.nMorePixels);
     T_NAV_vKeepSteps(&pKept->kept, &s_steps, &s_u32RouteSerials);
     pKept->nUsed = nUsed;
     memcpy(pKept->aRel, aRel, (size_t)nUsed * sizeof(POINT));
@@ -1069,14 +1128,18 @@ static void OVL_vKeptPolyLine(OVL_KEPT_ROUTE* pKept, const POINT* aPoints, const
 }
 
 static void OVL_vRenderSavedRoute(const ROUTE* pRoute, NAV_VIEW_INFO* pNVI, BOOLEAN bHighlightedRoute,
-                                  OVL_KEPT_ROUTE* pKept, const OVL_ROUTE_LABELS* pLabels, S32 nRoute);
+                                  OVL_KEPT_ROUTE* pKept, const OVL_ROUTE_LABELS* pLabels, S32 nRoute,
+                                  const OVL_ROUTE_POINT_FROM* pPoints);
 
 void T_NAV_vRenderSavedRoute(const ROUTE* pRoute, NAV_VIEW_INFO* pNVI, BOOLEAN bHighlightedRoute) {
-  OVL_vRenderSavedRoute(pRoute, pNVI, bHighlightedRoute, nullptr, nullptr, -1);
+  OVL_vRenderSavedRoute(pRoute, pNVI, bHighlightedRoute, nullptr, nullptr, -1, nullptr);
 }
 
+// With pPoints the route's points as its inputs hold them, looked up
+// already.
 static void OVL_vRenderSavedRoute(const ROUTE* pRoute, NAV_VIEW_INFO* pNVI, BOOLEAN bHighlightedRoute,
-                                  OVL_KEPT_ROUTE* pKept, const OVL_ROUTE_LABELS* pLabels, S32 nRoute) {
+                                  OVL_KEPT_ROUTE* pKept, const OVL_ROUTE_LABELS* pLabels, S32 nRoute,
+                                  const OVL_ROUTE_POINT_FROM* pPoints) {
   // Files and imports may claim more points than a route holds.
   const S32 n = pRoute->nCount > NAV_MAX_ROUTE_POINTS ? (S32)NAV_MAX_ROUTE_POINTS : (S32)pRoute->nCount;
   if (n == 0) return;
@@ -1085,7 +1148,8 @@ static void OVL_vRenderSavedRoute(const ROUTE* pRoute, NAV_VIEW_INFO* pNVI, BOOL
   S32 minX = 0x7FFFFFFF, maxX = -0x7FFFFFFF, minY = 0x7FFFFFFF, maxY = -0x7FFFFFFF;
   for (S32 i = 0; i < n; i++) {
     POINT pt;
-    if (!OVL_bWaypointAt(pRoute->anWaypoint[i], &pt)) continue;
+    if (pPoints != nullptr ? !pPoints[i].bValid : !OVL_bWaypointAt(pRoute->anWaypoint[i], &pt)) continue;
+    if (pPoints != nullptr) pt = pPoints[i].pt;
     aPoints[used] = pt;
     aRel[used] = T_NAV_ptRelative(pNVI, pt);
     minX = aRel[used].x < minX ? aRel[used].x : minX;
@@ -1096,7 +1160,8 @@ static void OVL_vRenderSavedRoute(const ROUTE* pRoute, NAV_VIEW_INFO* pNVI, BOOL
   }
   const S32 V = OVL_nView(pNVI);
   if (used == 0 || maxX < -V || minX > V || maxY < -V || minY > V) return;
-  const S32 colour = bHighlightedRoute ? OVL_nEntry(36) : OVL_u32Palette() == 1 ? OVL_nEntry(32) : (S32)0x8000BDD7u;
+  const U32 u32Palette = bHighlightedRoute ? 0 : pLabels != nullptr ? pLabels->u32Palette : OVL_u32Palette();
+  const S32 colour = bHighlightedRoute ? OVL_nEntry(36) : u32Palette == 1 ? OVL_nEntry(32) : (S32)0x8000BDD7u;
   OVL_vPen(pNVI, colour, BRUSH, 2);
   if (pKept != nullptr && T_CHART_bListing()) {
     OVL_vKeptPolyLine(pKept, aPoints, aRel, used, pNVI);
@@ -1104,7 +1169,7 @@ static void OVL_vRenderSavedRoute(const ROUTE* pRoute, NAV_VIEW_INFO* pNVI, BOOL
     T_NAV_vRenderPolyLineMM(aRel, used, pNVI);
   }
   OVL_vResetPen(pNVI);
-  OVL_vRenderRouteLabel(pRoute, pNVI, bHighlightedRoute, pLabels, nRoute);
+  OVL_vRenderRouteLabel(pRoute, pNVI, bHighlightedRoute, pLabels, nRoute, pPoints);
 }
 
 // The view a section of the list follows from, as its inputs hold it.
@@ -1145,11 +1210,6 @@ typedef struct tag_OVL_ROUTES_FROM {
   OVL_ROUTE_LABELS labels;
   ROUTE aRoutes[NAV_MAX_ROUTES];
 } OVL_ROUTES_FROM;
-
-typedef struct tag_OVL_ROUTE_POINT_FROM {
-  POINT pt;
-  S32 bValid;
-} OVL_ROUTE_POINT_FROM;
 
 static BOOLEAN OVL_bRouteDrawn(const ROUTE* pRoute, S32 nRoute, S32 nCurrent) {
   return pRoute != nullptr && pRoute->nCount != 0 && !pRoute->bHide && nRoute != nCurrent;
@@ -1205,10 +1265,10 @@ static size_t OVL_u32RouteInputs(const NAV_VIEW_INFO* pNVI, S32 nCurrent, const 
     const ROUTE* pRoute = &from.aRoutes[i];
     if (!OVL_bRouteDrawn(pRoute, i, nCurrent)) continue;
     const U32 n = pRoute->nCount > NAV_MAX_ROUTE_POINTS ? NAV_MAX_ROUTE_POINTS : pRoute->nCount;
-    for (U32 k = 0; k < n; k++) {
-      OVL_ROUTE_POINT_FROM point = {{0, 0}, 0};
-      point.bValid = OVL_bWaypointAt(pRoute->anWaypoint[k], &point.pt);
-      memcpy(pPoints++, &point, sizeof point);
+    // Written where they lie, as the waypoints' inputs are.
+    for (U32 k = 0; k < n; k++, pPoints++) {
+      pPoints->pt = {0, 0};
+      pPoints->bValid = OVL_bWaypointAt(pRoute->anWaypoint[k], &pPoints->pt);
     }
   }
   *pAt = size;
@@ -1230,11 +1290,16 @@ static void OVL_vRenderAllSavedRoutes(NAV_VIEW_INFO* pNVI) {
     const size_t size = OVL_u32RouteInputs(pNVI, nCurrent, s_labels, &s_inputs, &at);
     bKept = T_CHART_bSectionKept(T_CHART_PART_SAVED_ROUTE, s_inputs.data(), size);
   }
+  // The inputs hold the points of every route drawn, in the order drawn.
+  const OVL_ROUTE_POINT_FROM* pInputPoints =
+      bSection ? (const OVL_ROUTE_POINT_FROM*)(const void*)(s_inputs.data() + sizeof(OVL_ROUTES_FROM)) : nullptr;
   for (S32 i = 0; i < (S32)NAV_MAX_ROUTES && !bKept; i++) {
     const ROUTE* pRoute = T_NAV_pGetRoute((U32)i);
     if (!OVL_bRouteDrawn(pRoute, i, nCurrent)) continue;
     T_CHART_vElement(T_CHART_PART_SAVED_ROUTE, (U32)i + 1);
-    OVL_vRenderSavedRoute(pRoute, pNVI, FALSE, &s_aKeptRoutes[i], &s_labels, i);
+    OVL_vRenderSavedRoute(pRoute, pNVI, FALSE, &s_aKeptRoutes[i], &s_labels, i, pInputPoints);
+    const U32 n = pRoute->nCount > NAV_MAX_ROUTE_POINTS ? NAV_MAX_ROUTE_POINTS : pRoute->nCount;
+    if (pInputPoints != nullptr) pInputPoints += n;
   }
   if (bSection) {
     // Drawn, the inputs are as the routes now stand: one drawn for another
@@ -1249,7 +1314,7 @@ static void OVL_vRenderAllSavedRoutes(NAV_VIEW_INFO* pNVI) {
   const ROUTE* pRoute = nRoute >= 0 ? T_NAV_pGetRoute((U32)nRoute) : nullptr;
   if (pRoute != nullptr && pRoute->nCount != 0 && !pRoute->bHide && nCurrent != (S32)NAV_MAX_ROUTES) {
     T_CHART_vElement(T_CHART_PART_CURSOR_ROUTE, 0);
-    OVL_vRenderSavedRoute(pRoute, pNVI, TRUE, &s_aKeptRoutes[NAV_MAX_ROUTES], &s_labels, nRoute);
+    OVL_vRenderSavedRoute(pRoute, pNVI, TRUE, &s_aKeptRoutes[NAV_MAX_ROUTES], &s_labels, nRoute, nullptr);
   }
 }
 
@@ -1382,13 +1447,15 @@ static BOOLEAN OVL_bShownName(const char* pcName, BOOLEAN bCut, S32 room, S32 ic
   return TRUE;
 }
 
-// What every waypoint of one frame is drawn with, read once for all of them.
+// What every waypoint of one frame is drawn with, read once for all of them,
+// and how far from the centre one shows.
 typedef struct tag_OVL_WAYPOINT_LOOK {
   BOOLEAN bDeclutter;
   BOOLEAN bLight;
   BOOLEAN bProximity;
   U32 u32RingDiameter;
   const FONT_DEF* pFont;
+  S32 nClipLimit;
 } OVL_WAYPOINT_LOOK;
 
 static OVL_WAYPOINT_LOOK OVL_waypointLook(const NAV_VIEW_INFO* pNVI) {
@@ -1398,6 +1465,7 @@ static OVL_WAYPOINT_LOOK OVL_waypointLook(const NAV_VIEW_INFO* pNVI) {
   look.bProximity = T_NAV_bProximityWanted(pNVI);
   look.u32RingDiameter = T_NAV_u32CastingRingDiameter(pNVI);
   look.pFont = T_NAV_pFont14();
+  look.nClipLimit = OVL_nClipLimit(pNVI);
   return look;
 }
 
@@ -1405,7 +1473,7 @@ static void OVL_vRenderWaypoint(S32 nIndex, const WAYPOINT* pWaypoint, NAV_VIEW_
                                 const OVL_WAYPOINT_LOOK& look) {
   if (pWaypoint->u8Status < WPT_STATUS_SAVED || pWaypoint->u8Status > WPT_STATUS_SAVED_2) return;
   const POINT rel = T_NAV_ptRelative(pNVI, pWaypoint->pt);
-  if (!OVL_bInside(rel, OVL_nClipLimit(pNVI))) return;
+  if (!OVL_bInside(rel, look.nClipLimit)) return;
   const BOOLEAN bDeclutter = look.bDeclutter;
   const BOOLEAN bHidden = bDeclutter && s32DeclutterWaypoint == -1 && pWaypoint->u8Icon != NAV_MOB_ICON;
   const ICON* pIcon = bHidden ? &Waypoint_dctr_icon : T_NAV_pWaypointIcon(pWaypoint->u8Icon);
@@ -1454,6 +1522,8 @@ typedef struct tag_OVL_WAYPOINT_FROM {
   WAYPOINT record;
   S32 nDeclutter;
 } OVL_WAYPOINT_FROM;
+// Written field by field and compared byte for byte: no byte is padding.
+static_assert(sizeof(OVL_WAYPOINT_FROM) == 2 * sizeof(S32) + sizeof(WAYPOINT), "OVL_WAYPOINT_FROM has padding");
 
 static BOOLEAN OVL_bWaypointDrawn(S32 nIndex, const WAYPOINT* pWaypoint) {
   // Most slots of a store are free or groups, which draw nothing.
@@ -1484,17 +1554,20 @@ static size_t OVL_u32WaypointInputs(const NAV_VIEW_INFO* pNVI, const OVL_WAYPOIN
     pOut->resize(sizeof from + NAV_MAX_WAYPOINTS * sizeof(OVL_WAYPOINT_FROM));
   }
   memcpy(pOut->data(), &from, sizeof from);
-  OVL_WAYPOINT_FROM* pSlots = (OVL_WAYPOINT_FROM*)(pOut->data() + sizeof from);
+  // Each slot's fields go straight to their place: a slot built aside and
+  // copied in, thousands a frame, stalls on its own fresh bytes.
+  U8* pSlots = pOut->data() + sizeof from;
   size_t n = 0;
   S32 nIndex = -1;
   WAYPOINT* pWaypoint = nullptr;
   while (T_NAV_bScanWaypoints(&nIndex, &pWaypoint, FALSE) && n < NAV_MAX_WAYPOINTS) {
     if (!OVL_bWaypointDrawn(nIndex, pWaypoint)) continue;
-    OVL_WAYPOINT_FROM slot;
-    slot.nIndex = nIndex;
-    slot.record = *pWaypoint;
-    slot.nDeclutter = nIndex >= 0 && nIndex < (S32)NAV_MAX_WAYPOINTS && pDeclutter != nullptr ? pDeclutter[nIndex] : 0;
-    memcpy(&pSlots[n++], &slot, sizeof slot);
+    const S32 nDeclutter =
+        nIndex >= 0 && nIndex < (S32)NAV_MAX_WAYPOINTS && pDeclutter != nullptr ? pDeclutter[nIndex] : 0;
+    U8* pSlot = pSlots + n++ * sizeof(OVL_WAYPOINT_FROM);
+    memcpy(pSlot + offsetof(OVL_WAYPOINT_FROM, nIndex), &nIndex, sizeof nIndex);
+    memcpy(pSlot + offsetof(OVL_WAYPOINT_FROM, record), pWaypoint, sizeof(WAYPOINT));
+    memcpy(pSlot + offsetof(OVL_WAYPOINT_FROM, nDeclutter), &nDeclutter, sizeof nDeclutter);
   }
   return sizeof from + n * sizeof(OVL_WAYPOINT_FROM);
 }

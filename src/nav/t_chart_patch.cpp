@@ -574,6 +574,7 @@ static void PATCH_vMend(NAV_VIEW_INFO* pNVI, const WINDOW_LOCATION* w, U8 u8Tran
   T_CHART_vPrepareWindow(&nvi, &view, &scratch, w, u8Transparent);
   GR_CONTEXT* gc = &nvi.GrContext;
   LIST_vStartState(gc);
+  LIST_vBeginPlay();
   const size_t nElements = pList->elements.size();
   for (size_t e = 0; e < nElements; e++) {
     if (!PATCH_bHits(pList->elementBoxes[e], bound, places)) continue;
@@ -592,7 +593,8 @@ static void PATCH_vMend(NAV_VIEW_INFO* pNVI, const WINDOW_LOCATION* w, U8 u8Tran
           extent.pPlaces = &places;
           op.pfCall(&nvi, &op, PATCH_pcText(pList, e, op), &extent, TRUE);
         } else {
-          LIST_draw(&nvi, op, PATCH_pcText(pList, e, op));
+          T_CHART_BOX drawn;
+          LIST_vDraw(&nvi, op, PATCH_pcText(pList, e, op), &drawn);
         }
       } else if (op.eKind == T_CHART_OP_LINE || op.eKind == T_CHART_OP_PIXEL) {
         // Left out, it still moves the pen. A patterned line is left out

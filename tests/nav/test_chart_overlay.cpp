@@ -1,20 +1,26 @@
 // The chart overlay's marks and AIS targets: what each setting shows and
 // hides, and exact frames of a card with rings, flags and targets.
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "../nmea/ais_sentences.h"
 #include "chart_test.h"
+#include "color.h"
 #include "g_bmp.h"
 #include "g_iconset.h"
 #include "g_truetype.h"
 #include "gp_rotate.h"
+#include "gr_context.h"
 #include "linuxsvc.h"
+#include "t_chart_list.h"
 #include "t_chart_marks.h"
 #include "t_nav_group_data.h"
 #include "t_nav_nvram_flash.h"
@@ -601,6 +607,77 @@ TEST_F(ChartOverlay, KeptTracksMovedByWholePixelsDrawWhatATraceAtTheCentreDraws)
           << "round " << round << " pan " << pan << " zoom " << NVI.nChartScale << " style " << style;
     }
   }
+}
+
+// Chart steps drawn from any pen draw within the box T_NAV_vStepsExtent
+// gives for that pen, and leave the pen where it says, asked with the box
+// or without: chunks of dots alone, of a line's pixels alone and of both.
+TEST_F(ChartOverlay, StepsDrawWithinTheirExtentAndLeaveThePenWhereItSays) {
+  CHART_RANDOM random(31);
+  auto any = [&](S32 lo, S32 hi) { return random.Any(lo, hi); };
+  const WINDOW_LOCATION w = {0, 479, 799, 0};
+  NAV_VIEW_INFO NVI;
+  memset(&NVI, 0, sizeof NVI);
+  BITMAP view;
+  T_CHART_vPrepareWindow(&NVI, &view, m_pPage, &w, 0);
+  for (int round = 0; round < 60; round++) {
+    const int kind = round % 3;  // dots, lines, both
+    // A walk far smaller than the screen, from a pen anywhere on it.
+    POINT p = {any(100, 699), any(100, 379)};
+    std::vector<T_NAV_TRACK_STEP> steps;
+    for (int i = any(1, (S32)T_NAV_STEP_CHUNK); i > 0; i--) {
+      const T_NAV_TRACK_STEP_KIND e = kind == 0   ? T_NAV_TRACK_DOT
+                                      : kind == 1 ? T_NAV_TRACK_LINE
+                                                  : (T_NAV_TRACK_STEP_KIND)any(0, 2);
+      p = {std::clamp(p.x + any(-9, 9), 0, 799), std::clamp(p.y + any(-9, 9), 0, 479)};
+      steps.push_back({p.x, p.y, e, 0});
+    }
+    const U32 style = (U32)any(2, 3);  // thin or wide
+    memset(m_pPage->pBuffer, 0, (size_t)m_pPage->__u32PixelWidthOfBuffer * m_pPage->pixels_high_full_screen * 2);
+    T_CHART_vMove(&NVI, {any(0, 799), any(0, 479)});
+    T_NAV_vTrackPen(&NVI, style, 4);
+    const GR_CONTEXT start = NVI.GrContext;
+    T_NAV_vPlayTrack(steps, &NVI, style, 4);
+    const POINT left = {NVI.GrContext.cp.px, gf_RowOf(&NVI.GrContext, NVI.GrContext.cp.py)};
+    T_CHART_EXTENT extent, asked;
+    memset(&extent, 0, sizeof extent);
+    memset(&asked, 0, sizeof asked);
+    extent.pState = asked.pState = &start;
+    extent.bBoxWanted = TRUE;
+    T_NAV_vStepsExtent(steps, nullptr, &extent);
+    T_NAV_vStepsExtent(steps, nullptr, &asked);
+    ASSERT_TRUE(extent.bPen && asked.bPen) << "round " << round;
+    EXPECT_TRUE(extent.pen.x == left.x && extent.pen.y == left.y) << "round " << round;
+    EXPECT_TRUE(asked.pen.x == left.x && asked.pen.y == left.y) << "round " << round;
+    const T_CHART_BOX& b = extent.box;
+    size_t drawn = 0;
+    for (S32 y = 0; y < 480; y++) {
+      for (S32 x = 0; x < 800; x++) {
+        if (At(x, y) == 0) continue;
+        drawn++;
+        ASSERT_TRUE(x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1)
+            << "round " << round << ": pixel " << x << ", " << y << " outside the box";
+      }
+    }
+    EXPECT_GT(drawn, 0u) << "round " << round;
+  }
+}
+
+// A 4-bit icon (the north arrow's box) shows the icon colours of each frame
+// it is drawn in: a change of them is not left out because the icon was
+// drawn before.
+TEST_F(ChartOverlay, IconsTakeTheIconColoursOfEachFrame) {
+  SetB("SNUP", TRUE);
+  const COLOR magenta = 0xF81F;
+  auto magentas = [&] {
+    const std::vector<COLOR> shown = Frame();
+    return std::count(shown.begin(), shown.end(), magenta);
+  };
+  ASSERT_EQ(0, magentas());
+  std::array<COLOR, 16> icons;
+  icons.fill(magenta);
+  COLOR_vSetColorTableSection(80, 16, icons.data());
+  EXPECT_GT(magentas(), 20);
 }
 
 }  // namespace
