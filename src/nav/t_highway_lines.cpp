@@ -56,8 +56,9 @@ POINT T_NAV_ptPerspectivePixel(const NAV_VIEW_INFO* pNVI, POINT ptRelative) {
 
 // A pin's name width, kept by the name: a full store's pins measure the
 // same few hundred names frame after frame, each measure a walk of the font
-// under its lock. sName ends within u32Size bytes; two names share a place,
-// the one measured last kept first.
+// under its lock. sName ends within u32Size bytes. Four names share a place,
+// the one used last first: with two, the few places that three of a
+// frame's names fall on were measured again every frame.
 static S32 HWY_nNameWidth(const FONT_DEF* pFont, const char* sName, U32 u32Size) {
   typedef struct {
     const FONT_DEF* pFont;
@@ -66,28 +67,34 @@ static S32 HWY_nNameWidth(const FONT_DEF* pFont, const char* sName, U32 u32Size)
     char acName[13];
     S32 nWidth;
   } HWY_NAME_WIDTH;
-  static std::array<std::array<HWY_NAME_WIDTH, 2>, 1024> s_widths;  // the view task's only
+  constexpr size_t WAYS = 4;
+  static std::array<std::array<HWY_NAME_WIDTH, WAYS>, 512> s_widths;  // the view task's only
   if (u32Size > sizeof s_widths[0][0].acName) {
     return (S32)T_NAV_EDIT_u32GetWidthWaypointName(pFont, (const BYTE*)sName);
   }
   U32 hash = 2166136261u;
   for (U32 k = 0; k < u32Size; k++) hash = (hash ^ (U8)sName[k]) * 16777619u;
-  std::array<HWY_NAME_WIDTH, 2>& set = s_widths[hash % s_widths.size()];
+  std::array<HWY_NAME_WIDTH, WAYS>& set = s_widths[hash % s_widths.size()];
   const U16 u16Language = (U16)(nCurrentLanguage() * 2 + (U_WSTRING_bIsUnicodeLanguage() ? 1 : 0));
-  for (HWY_NAME_WIDTH& kept : set) {
-    if (kept.pFont == pFont && kept.u16Language == u16Language && kept.u8Size == u32Size &&
-        memcmp(kept.acName, sName, u32Size) == 0) {
-      return kept.nWidth;
-    }
+  size_t way = 0;
+  while (way < WAYS && !(set[way].pFont == pFont && set[way].u16Language == u16Language &&
+                         set[way].u8Size == u32Size && memcmp(set[way].acName, sName, u32Size) == 0)) {
+    way++;
   }
-  set[1] = set[0];
-  HWY_NAME_WIDTH* pKept = &set[0];
-  pKept->pFont = pFont;
-  pKept->u16Language = u16Language;
-  pKept->u8Size = (U8)u32Size;
-  memcpy(pKept->acName, sName, u32Size);
-  pKept->nWidth = (S32)T_NAV_EDIT_u32GetWidthWaypointName(pFont, (const BYTE*)sName);
-  return pKept->nWidth;
+  HWY_NAME_WIDTH kept;
+  if (way < WAYS) {
+    kept = set[way];
+  } else {
+    way = WAYS - 1;
+    kept.pFont = pFont;
+    kept.u16Language = u16Language;
+    kept.u8Size = (U8)u32Size;
+    memcpy(kept.acName, sName, u32Size);
+    kept.nWidth = (S32)T_NAV_EDIT_u32GetWidthWaypointName(pFont, (const BYTE*)sName);
+  }
+  for (; way > 0; way--) set[way] = set[way - 1];
+  set[0] = kept;
+  return kept.nWidth;
 }
 
 static void HWY_vPinCall(NAV_VIEW_INFO* pNVI, const T_CHART_OP* pOp, const char* pcLabel, T_CHART_EXTENT* pExtent,
