@@ -1560,7 +1560,7 @@ static size_t OVL_u32WaypointInputs(const NAV_VIEW_INFO* pNVI, const OVL_WAYPOIN
   size_t n = 0;
   S32 nIndex = -1;
   WAYPOINT* pWaypoint = nullptr;
-  while (T_NAV_bScanWaypoints(&nIndex, &pWaypoint, FALSE) && n < NAV_MAX_WAYPOINTS) {
+  while (T_NAV_bScanWaypointsOnly(&nIndex, &pWaypoint) && n < NAV_MAX_WAYPOINTS) {
     if (!OVL_bWaypointDrawn(nIndex, pWaypoint)) continue;
     const S32 nDeclutter =
         nIndex >= 0 && nIndex < (S32)NAV_MAX_WAYPOINTS && pDeclutter != nullptr ? pDeclutter[nIndex] : 0;
@@ -1589,7 +1589,7 @@ static void OVL_vRenderWaypoints(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane) {
   }
   S32 nIndex = -1;
   WAYPOINT* pWaypoint = nullptr;
-  while (T_NAV_bScanWaypoints(&nIndex, &pWaypoint, FALSE)) {
+  while (T_NAV_bScanWaypointsOnly(&nIndex, &pWaypoint)) {
     if (!OVL_bWaypointDrawn(nIndex, pWaypoint)) continue;
     const S32 d = pDeclutter != nullptr && nIndex >= 0 && nIndex < (S32)NAV_MAX_WAYPOINTS ? pDeclutter[nIndex] : 0;
     OVL_vRenderWaypoint(nIndex, pWaypoint, pNVI, d, look);

@@ -329,7 +329,7 @@ static void HWY_vRenderWaypoints(NAV_VIEW_INFO* pNVI) {
   const BOOLEAN bLight = HWY_u32Palette() == 1;
   S32 nIndex = -1;
   WAYPOINT* pWaypoint = nullptr;
-  while (T_NAV_bScanWaypoints(&nIndex, &pWaypoint, FALSE)) {
+  while (T_NAV_bScanWaypointsOnly(&nIndex, &pWaypoint)) {
     if (pWaypoint == nullptr || nIndex < 0 || nIndex >= (S32)NAV_MAX_WAYPOINTS) continue;
     const U8 status = pWaypoint->u8Status;
     if (status == WPT_STATUS_FREE || status > WPT_STATUS_SAVED_2) continue;

@@ -1014,6 +1014,18 @@ BOOLEAN T_NAV_bScanWaypoints(S32* pnIndex, WAYPOINT** ppWaypoint, BOOLEAN) {
   return TRUE;
 }
 
+BOOLEAN T_NAV_bScanWaypointsOnly(S32* pnIndex, WAYPOINT** ppWaypoint) {
+  if (pnIndex == nullptr || ppWaypoint == nullptr || *pnIndex < -1) return FALSE;
+  for (S32 i = *pnIndex + 1; i < s_nMaxUsedWaypointIndex; i++) {
+    if (!TWR_bIsWaypoint(s_Waypoint[i].u8Status)) continue;
+    *pnIndex = i;
+    *ppWaypoint = &s_Waypoint[i];
+    return TRUE;
+  }
+  *pnIndex = s_nMaxUsedWaypointIndex;
+  return FALSE;
+}
+
 static int TWR_nCount(BOOLEAN (*pfWanted)(U8)) {
   int n = 0;
   TWR_vLock();

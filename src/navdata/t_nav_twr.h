@@ -55,6 +55,11 @@ void T_NAV_vCopyWaypointName(U32 nIndex, char* sName, U32 nLimit);
 // Iterator over slots of any status below the max-used index: start
 // *pnIndex at -1. bOnlyScanRemote is not used.
 BOOLEAN T_NAV_bScanWaypoints(S32* pnIndex, WAYPOINT** ppWaypoint, BOOLEAN bOnlyScanRemote);
+// The same walk over the waypoints alone (saved, temporary or saved for the
+// second list), passing the other slots by: a store's group tree takes its
+// far end, so even a few waypoints lie among thousands of free slots, and
+// the chart and highway walk them every frame.
+BOOLEAN T_NAV_bScanWaypointsOnly(S32* pnIndex, WAYPOINT** ppWaypoint);
 
 BOOLEAN T_NAV_bWaypointsExist(void);
 int T_NAV_TWR_nGetWaypointCount(void);

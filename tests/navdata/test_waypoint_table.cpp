@@ -3,7 +3,9 @@
 // declutter, the nearby search and item ids. Slots and distances are worked
 // by hand, the hash with Python's binascii.
 
+#include <algorithm>
 #include <random>
+#include <vector>
 
 #include "navstore_rig.h"
 
@@ -156,6 +158,33 @@ TEST_F(NavStore, DeletingTheTopSlotLowersTheMaxUsedIndexByOne) {
   EXPECT_TRUE(T_NAV_bDeleteWaypoint(2990, FALSE));
   EXPECT_EQ(2998, T_NAV_TWR_u16GetMaxUsedWaypoint());
   EXPECT_FALSE(T_NAV_bDeleteWaypoint(2990, FALSE)) << "already free";
+}
+
+// The group tree's slots at the table's top and the free ones between are
+// passed by: the walk gives the waypoints alone, in slot order, temporary
+// ones too.
+TEST_F(NavStore, TheWaypointWalkGivesTheWaypointsAloneInSlotOrder) {
+  WAYPOINT w = NAVTEST_Waypoint(1, 1, "X");
+  for (U32 slot : {3u, 700u, 2990u}) ASSERT_TRUE(T_NAV_bSaveWaypoint(slot, &w, FALSE, FALSE));
+  WAYPOINT t = NAVTEST_Waypoint(2, 2, "T", WPT_STATUS_TEMPORARY);
+  const U16 temporary = T_NAV_nAddWaypoint(&t, FALSE);
+  ASSERT_EQ(WPT_STATUS_TEMPORARY, T_NAV_pGetWaypoint(temporary)->u8Status);
+  std::vector<S32> walked, waypoints;
+  S32 n = -1;
+  WAYPOINT* p = nullptr;
+  while (T_NAV_bScanWaypoints(&n, &p, FALSE)) {
+    if (p->u8Status >= WPT_STATUS_SAVED && p->u8Status <= WPT_STATUS_SAVED_2) waypoints.push_back(n);
+  }
+  n = -1;
+  while (T_NAV_bScanWaypointsOnly(&n, &p)) {
+    EXPECT_EQ(p, T_NAV_pGetWaypoint((U32)n));
+    walked.push_back(n);
+  }
+  std::vector<S32> expected = {3, 700, 2990, temporary};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, walked);
+  EXPECT_EQ(waypoints, walked);
+  EXPECT_FALSE(T_NAV_bScanWaypointsOnly(&n, &p)) << "a walk that ended stays ended";
 }
 
 // Zoom 12: a metre is a pixel, 800 m the reach, icons 24 pixels: within 36
