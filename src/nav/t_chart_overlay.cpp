@@ -1525,12 +1525,10 @@ typedef struct tag_OVL_WAYPOINT_FROM {
 // Written field by field and compared byte for byte: no byte is padding.
 static_assert(sizeof(OVL_WAYPOINT_FROM) == 2 * sizeof(S32) + sizeof(WAYPOINT), "OVL_WAYPOINT_FROM has padding");
 
+// Of the waypoints the walk gives, a hidden one draws nothing, nor one of a
+// hidden group unless it is temporary.
 static BOOLEAN OVL_bWaypointDrawn(S32 nIndex, const WAYPOINT* pWaypoint) {
-  // Most slots of a store are free or groups, which draw nothing.
-  if (pWaypoint == nullptr || pWaypoint->bHide || pWaypoint->u8Status < WPT_STATUS_SAVED ||
-      pWaypoint->u8Status > WPT_STATUS_SAVED_2) {
-    return FALSE;
-  }
+  if (pWaypoint->bHide) return FALSE;
   return pWaypoint->u8Status == WPT_STATUS_TEMPORARY || T_NAV_GROUP_bCheckWaypointIsInVisibleGroup((U32)nIndex);
 }
 

@@ -330,10 +330,7 @@ static void HWY_vRenderWaypoints(NAV_VIEW_INFO* pNVI) {
   S32 nIndex = -1;
   WAYPOINT* pWaypoint = nullptr;
   while (T_NAV_bScanWaypointsOnly(&nIndex, &pWaypoint)) {
-    if (pWaypoint == nullptr || nIndex < 0 || nIndex >= (S32)NAV_MAX_WAYPOINTS) continue;
-    const U8 status = pWaypoint->u8Status;
-    if (status == WPT_STATUS_FREE || status > WPT_STATUS_SAVED_2) continue;
-    if (status != WPT_STATUS_TEMPORARY &&
+    if (pWaypoint->u8Status != WPT_STATUS_TEMPORARY &&
         (pWaypoint->bHide || !T_NAV_GROUP_bCheckWaypointIsInVisibleGroup((U32)nIndex))) {
       continue;
     }
