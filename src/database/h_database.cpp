@@ -435,7 +435,10 @@ BOOLEAN H_DATABASE_bFetch(FOURCHARID id, DB_DATA_TYPE* pValue, BOOLEAN* pbValid,
     return FALSE;
   }
   if (pValue != nullptr) *pValue = p->Element.dbValue;
-  if (pbValid != nullptr) *pbValid = bIsDataValid(&p->Element, DB_u64Now());
+  // Most items never go stale: those read no clock.
+  if (pbValid != nullptr) {
+    *pbValid = p->Element.ExtraData.u32TimeOut == DB_NEVER_STALE || bIsDataValid(&p->Element, DB_u64Now());
+  }
   if (pExtra != nullptr) *pExtra = p->Element.ExtraData;
   return TRUE;
 }
@@ -513,7 +516,7 @@ BOOLEAN H_DATABASE_bFetchNextBeginningWith(MULTI_FETCH_CONTROL_STRUCTURE* pContr
       pControl->id = e->Id;
       pControl->data = e->dbValue;
       pControl->extras = e->ExtraData;
-      pControl->bValid = bIsDataValid(e, DB_u64Now());
+      pControl->bValid = e->ExtraData.u32TimeOut == DB_NEVER_STALE || bIsDataValid(e, DB_u64Now());
       pControl->__pItem = const_cast<DATABASE_LIST_NODE*>(p);
       pControl->__index = bucket;
       return TRUE;

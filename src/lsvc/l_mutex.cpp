@@ -7,11 +7,15 @@
 #include "l_internal.h"
 
 struct tag_MUTEX_INFO {
+  // 0 free, 1 held, 2 held with a thread that may be waiting: a take and a
+  // release without a waiter are one atomic step each, which matters to the
+  // database's every read.
+  std::atomic<U32> State;
   std::atomic<TASK> OwningTaskID;  // reported owner, 0 when free
-  std::atomic<pthread_t> OwnerThread;
-  U32 NestLevel;                   // guarded by MutexStruct
-  pthread_mutex_t MutexStruct;     // guards the fields; held only briefly
-  pthread_cond_t Cond;             // monotonic; signalled when released
+  std::atomic<pthread_t> OwnerThread;  // set by the holder alone, cleared before it lets go
+  std::atomic<U32> NestLevel;      // written by the holder alone
+  pthread_mutex_t MutexStruct;     // guards the waits
+  pthread_cond_t Cond;             // monotonic; signalled when released with a waiter
   std::atomic<void (*)(void)> pfnReleaseHook;
 };
 typedef tag_MUTEX_INFO MUTEX_INFO;
@@ -27,6 +31,7 @@ void MUTEX_Init(void) {
   MUTEX_INFO* table = new (std::nothrow) MUTEX_INFO[nres];
   if (table == nullptr) LSVC_vInitFailed(__FILE_NAME__, __LINE__, "mutex records");
   for (S32 i = 0; i < nres; i++) {
+    table[i].State = 0;
     table[i].OwningTaskID = 0;
     table[i].OwnerThread = 0;
     table[i].NestLevel = 0;
@@ -38,32 +43,40 @@ void MUTEX_Init(void) {
   s_pMutexes.store(table, std::memory_order_release);
 }
 
+// Only the holder finds itself in OwnerThread: it is set after the take and
+// cleared before the release, by the holder.
+static BOOLEAN MUTEX_bHeldByMe(const MUTEX_INFO* m, pthread_t self) {
+  return pthread_equal(m->OwnerThread.load(std::memory_order_relaxed), self) != 0;
+}
+
 static ERC MUTEX_Take(MUTEX id, BOOLEAN wait, const struct timespec* deadline) {
   MUTEX_INFO* m = MUTEX_pInfo(id);
   if (m == nullptr) return -lsMUTEX_INVALID;
   pthread_t self = pthread_self();
-  pthread_mutex_lock(&m->MutexStruct);
-  if (m->NestLevel > 0 && pthread_equal(m->OwnerThread.load(), self)) {
-    m->NestLevel++;
-    pthread_mutex_unlock(&m->MutexStruct);
+  if (MUTEX_bHeldByMe(m, self)) {
+    m->NestLevel.store(m->NestLevel.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return -lsMUTEX_NESTED;
   }
+  U32 expected = 0;
   S32 rc = 0;
-  while (m->NestLevel > 0) {
-    if (!wait) {
-      rc = -lsMUTEX_BUSY;
-      break;
+  if (!m->State.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+    if (!wait) return -lsMUTEX_BUSY;
+    // Marked as waited for before parking, under the lock a release takes
+    // to wake waiters: a release either comes after the mark and wakes the
+    // park, or before it and leaves the mutex free to the exchange.
+    pthread_mutex_lock(&m->MutexStruct);
+    while (m->State.exchange(2, std::memory_order_acquire) != 0) {
+      rc = LSVC_s32Park(&m->Cond, &m->MutexStruct, deadline);
+      if (rc == RC_TIMEOUT) rc = -lsMUTEX_BUSY;
+      if (rc != 0) break;
     }
-    rc = LSVC_s32Park(&m->Cond, &m->MutexStruct, deadline);
-    if (rc == RC_TIMEOUT) rc = -lsMUTEX_BUSY;
-    if (rc != 0) break;
+    pthread_mutex_unlock(&m->MutexStruct);
   }
   if (rc == 0) {
-    m->OwnerThread = self;
+    m->OwnerThread.store(self, std::memory_order_relaxed);
     m->OwningTaskID = L_TASK_GetID(0);
-    m->NestLevel = 1;
+    m->NestLevel.store(1, std::memory_order_relaxed);
   }
-  pthread_mutex_unlock(&m->MutexStruct);
   if (rc == LSVC_TERMINATED) TASK_vLeaveIfTerminated();
   return rc;
 }
@@ -78,32 +91,31 @@ ERC L_MUTEX_LockTime(MUTEX id, TICKS ticks) {
   return MUTEX_Take(id, TRUE, &deadline);
 }
 
+// By the holder: the mutex becomes free, and every waiter rechecks (one
+// that is leaving must not swallow the wake-up).
 static void MUTEX_vFree(MUTEX_INFO* m) {
-  m->NestLevel = 0;
-  m->OwnerThread = 0;
+  m->NestLevel.store(0, std::memory_order_relaxed);
+  m->OwnerThread.store(0, std::memory_order_relaxed);
   m->OwningTaskID = 0;
-  // Every waiter rechecks; one that is leaving must not swallow the wake-up.
-  pthread_cond_broadcast(&m->Cond);
+  if (m->State.exchange(0, std::memory_order_release) == 2) {
+    pthread_mutex_lock(&m->MutexStruct);
+    pthread_cond_broadcast(&m->Cond);
+    pthread_mutex_unlock(&m->MutexStruct);
+  }
 }
 
 ERC L_MUTEX_Unlock(MUTEX id) {
   MUTEX_INFO* m = MUTEX_pInfo(id);
   if (m == nullptr) return -lsMUTEX_INVALID;
-  pthread_mutex_lock(&m->MutexStruct);
-  ERC rc;
-  if (m->NestLevel == 0 || !pthread_equal(m->OwnerThread.load(), pthread_self())) {
-    rc = -lsMUTEX_BUSY;
-  } else if (--m->NestLevel > 0) {
-    rc = -lsMUTEX_NESTED;
-  } else {
-    MUTEX_vFree(m);
-    rc = 0;
+  if (!MUTEX_bHeldByMe(m, pthread_self())) return -lsMUTEX_BUSY;
+  const U32 nest = m->NestLevel.load(std::memory_order_relaxed);
+  if (nest > 1) {
+    m->NestLevel.store(nest - 1, std::memory_order_relaxed);
+    return -lsMUTEX_NESTED;
   }
-  pthread_mutex_unlock(&m->MutexStruct);
-  if (rc == 0) {
-    if (void (*pfnHook)(void) = m->pfnReleaseHook.load()) pfnHook();
-  }
-  return rc;
+  MUTEX_vFree(m);
+  if (void (*pfnHook)(void) = m->pfnReleaseHook.load()) pfnHook();
+  return 0;
 }
 
 void L_MUTEX_vSetReleaseHook(MUTEX id, void (*pfnHook)(void)) {
@@ -121,18 +133,10 @@ void MUTEX_vReleaseAllOfCaller(void) {
   pthread_t self = pthread_self();
   for (MUTEX id = 1; id <= nres; id++) {
     MUTEX_INFO* m = &s_pMutexes[id - 1];
-    if (!pthread_equal(m->OwnerThread.load(), self)) continue;
-    pthread_mutex_lock(&m->MutexStruct);
-    BOOLEAN bFreed = FALSE;
-    if (m->NestLevel > 0 && pthread_equal(m->OwnerThread.load(), self)) {
-      log_me("[%d]%s: released %s held by an ending task", __LINE__, __func__, get_mutex_name(id));
-      MUTEX_vFree(m);
-      bFreed = TRUE;
-    }
-    pthread_mutex_unlock(&m->MutexStruct);
-    if (bFreed) {
-      if (void (*pfnHook)(void) = m->pfnReleaseHook.load()) pfnHook();
-    }
+    if (!MUTEX_bHeldByMe(m, self)) continue;
+    log_me("[%d]%s: released %s held by an ending task", __LINE__, __func__, get_mutex_name(id));
+    MUTEX_vFree(m);
+    if (void (*pfnHook)(void) = m->pfnReleaseHook.load()) pfnHook();
   }
 }
 
@@ -141,12 +145,9 @@ void L_MUTEX_Debug(void) {
   log_me("mutex information (%d total)", nres);
   for (MUTEX id = 1; id <= nres; id++) {
     MUTEX_INFO* m = &s_pMutexes[id - 1];
-    const int lockWord = LSVC_nLockWord(&m->MutexStruct);
-    pthread_mutex_lock(&m->MutexStruct);
     const TASK owner = m->OwningTaskID;
-    const U32 nest = m->NestLevel;
-    pthread_mutex_unlock(&m->MutexStruct);
-    log_me("  %02d %s: task #%d (%s) nest %d mutex.lock %d", id, get_mutex_name(id), owner, get_task_name(owner),
-           (int)nest, lockWord);
+    const U32 nest = m->NestLevel.load(std::memory_order_relaxed);
+    log_me("  %02d %s: task #%d (%s) nest %d state %u", id, get_mutex_name(id), owner, get_task_name(owner),
+           (int)nest, (unsigned)m->State.load());
   }
 }

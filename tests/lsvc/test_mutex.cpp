@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "test_tasks.h"
 
@@ -38,6 +39,37 @@ TEST(ResourceMutex, OthersAreRefusedUntilTheOwnerReleases) {
   EXPECT_EQ(0, L_MUTEX_LockWait(m));
   EXPECT_EQ(0, L_MUTEX_Unlock(m));
   EXPECT_TRUE(TEST_bJoinTask(42));
+}
+
+// Threads that queue for the lock all get it in turn and never hold it
+// together: a release that missed a waiter would leave this hanging, one
+// that let two in would lose counts.
+TEST(ResourceMutex, WaitersTakeTurnsAndAllGetIn) {
+  const MUTEX m = RES_GDC4;
+  constexpr int kThreads = 4, kRounds = 20000;
+  long counter = 0;
+  std::atomic<int> inside{0}, overlaps{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; t++) {
+    threads.emplace_back([&] {
+      for (int k = 0; k < kRounds; k++) {
+        ASSERT_EQ(0, L_MUTEX_LockWait(m));
+        if (inside.fetch_add(1) != 0) overlaps++;
+        const bool bNest = k % 64 == 0;
+        const ERC nested = bNest ? L_MUTEX_LockWait(m) : -lsMUTEX_NESTED;
+        counter++;
+        const ERC unnested = bNest ? L_MUTEX_Unlock(m) : -lsMUTEX_NESTED;
+        EXPECT_EQ(-lsMUTEX_NESTED, nested);
+        EXPECT_EQ(-lsMUTEX_NESTED, unnested);
+        inside--;
+        ASSERT_EQ(0, L_MUTEX_Unlock(m));
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(0, overlaps.load());
+  EXPECT_EQ((long)kThreads * kRounds, counter);
+  EXPECT_EQ(0, L_MUTEX_GetOwnerTaskID(m));
 }
 
 TEST(ResourceMutex, InvalidIdsAreRefused) {
