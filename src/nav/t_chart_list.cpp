@@ -675,6 +675,27 @@ void LIST_vDraw(NAV_VIEW_INFO* pNVI, const T_CHART_OP& op, const char* pcText, T
   *pBox = LIST_box(pNVI, gc, op, pcText, s64TextEnd);
 }
 
+template <typename T>
+static void LIST_vRoomFor(std::vector<T>* pSpare, size_t n) {
+  if (pSpare->capacity() >= n) return;
+  pSpare->resize(n);
+  pSpare->clear();
+}
+
+void LIST_vMakeRoom(T_CHART_LIST* pSpare, const T_CHART_LIST* pLike) {
+  LIST_vRoomFor(&pSpare->ops, pLike->ops.size());
+  LIST_vRoomFor(&pSpare->text, pLike->text.size());
+  LIST_vRoomFor(&pSpare->elements, pLike->elements.size());
+  LIST_vRoomFor(&pSpare->runs, pLike->runs.size());
+  LIST_vRoomFor(&pSpare->boxes, pLike->boxes.size());
+  LIST_vRoomFor(&pSpare->elementBoxes, pLike->elementBoxes.size());
+  LIST_vRoomFor(&pSpare->taken, pLike->taken.size());
+  if (pSpare->sections.size() < pLike->u32Sections) pSpare->sections.resize(pLike->u32Sections);
+  for (U32 k = 0; k < pLike->u32Sections; k++) {
+    LIST_vRoomFor(&pSpare->sections[k].inputs, pLike->sections[k].inputs.size());
+  }
+}
+
 void LIST_vUniteRuns(T_CHART_LIST* pList) {
   for (const std::array<U32, 2>& run : pList->runs) {
     T_CHART_BOX all = T_CHART_empty();

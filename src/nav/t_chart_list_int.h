@@ -68,5 +68,9 @@ void LIST_vDraw(NAV_VIEW_INFO* pNVI, const T_CHART_OP& op, const char* pcText, T
 // Every op of a patterned stretch takes the stretch's box; then each
 // element's box from its ops'.
 void LIST_vUniteRuns(T_CHART_LIST* pList);
+// Gives pSpare room, its memory touched, for as much as pLike holds: the
+// spare list of a view is written the frame after a whole one, which would
+// otherwise grow it piece by piece, each growth a copy and fresh pages.
+void LIST_vMakeRoom(T_CHART_LIST* pSpare, const T_CHART_LIST* pLike);
 void LIST_vElementBox(T_CHART_LIST* pList, size_t e);
 void LIST_vElementBoxes(T_CHART_LIST* pList);

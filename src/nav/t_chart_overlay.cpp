@@ -152,10 +152,23 @@ static POINT OVL_ptPixel(const NAV_VIEW_INFO* pNVI, POINT p) {
   return p;
 }
 
+// The palette setting; while an overlay is listed, the one read at its
+// start: a full store's tracks and routes would each read it under the
+// database lock, and a frame is drawn in one palette throughout.
+static thread_local U32 t_u32HeldPalette;
+static thread_local BOOLEAN t_bPaletteHeld;
+
 static U32 OVL_u32Palette(void) {
+  if (t_bPaletteHeld) return t_u32HeldPalette;
   U32 u = 0;
   H_DATABASE_bFetchU32(FCID("SPAL"), &u, nullptr, nullptr);
   return u;
+}
+
+void T_NAV_vHoldPalette(BOOLEAN bHold) {
+  t_bPaletteHeld = FALSE;
+  if (bHold) t_u32HeldPalette = OVL_u32Palette();
+  t_bPaletteHeld = bHold;
 }
 
 static BOOLEAN OVL_bIsTrue(const char (&key)[5]) {
@@ -983,7 +996,7 @@ void T_NAV_vRenderTrack(const TRACK* pTrack, NAV_VIEW_INFO* pNVI, BOOLEAN bCurre
 // Routes
 
 static BOOLEAN OVL_bWaypointAt(U32 nIndex, POINT* ppt) {
-  const WAYPOINT* p = T_NAV_pGetWaypoint(nIndex);
+  const WAYPOINT* p = T_NAV_pPeekWaypoint(nIndex);
   if (p == nullptr || p->u8Status < WPT_STATUS_SAVED || p->u8Status > WPT_STATUS_SAVED_2) return FALSE;
   *ppt = p->pt;
   return TRUE;
@@ -1704,6 +1717,7 @@ static void OVL_vRenderOrientationText(NAV_VIEW_INFO* pNVI, S32 nOrientation) {
 void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint, BOOLEAN bLeftPane) {
   if (pNVI == nullptr || pNVI->pBitmap == nullptr || pNVI->nPixelsPerMMM <= 0) return;
   const BOOLEAN bCursor = OVL_bIsTrue("ICAC");
+  T_NAV_vHoldPalette(TRUE);
   L_MUTEX_LockWait(RES_NAV_DATA);
   T_NAV_vClearProximity();
   BOOLEAN bAIS = FALSE;
@@ -1743,4 +1757,5 @@ void T_NAV_vDrawChartOverlay(NAV_VIEW_INFO* pNVI, BOOLEAN bRenderCursorWaypoint,
     T_NAV_vRenderNupArrow(pNVI);
     OVL_vRenderOrientationText(pNVI, nOrientation);
   }
+  T_NAV_vHoldPalette(FALSE);
 }

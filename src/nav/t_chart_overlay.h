@@ -131,6 +131,9 @@ void T_NAV_vPlayKeptSteps(const T_NAV_KEPT_STEPS* pKept, NAV_VIEW_INFO* pNVI, U3
 // The pen of a track style (1 dotted, 3 wide, others thin) in colour index
 // u32Color (0..15, turned for the palettes that would hide it).
 void T_NAV_vTrackPen(NAV_VIEW_INFO* pNVI, U32 u32Style, U32 u32Color);
+// While held, this thread's overlay calls take the palette setting as it was
+// when the hold began: one frame, one palette.
+void T_NAV_vHoldPalette(BOOLEAN bHold);
 // Where kept steps are traced from, and how far they move on the screen.
 // Unturned, a pixel is the point's offset from the centre times a power of
 // two, rounded: a centre moved by whole pixels moves every pixel by as many.
@@ -164,6 +167,13 @@ void T_NAV_vRenderCurrentTrack(const TRACK* pTrack, NAV_VIEW_INFO* pNVI, U32 u32
 // Every visible saved track of the view, each in its own style and colour.
 // The flag is not used.
 void T_NAV_vRenderSavedTracks(NAV_VIEW_INFO* pNVI, BOOLEAN bUnused);
+// Under the navigation data lock: each shown saved track whose box reaches
+// the square of half-side nReach around the centre, as element u32Part, then
+// pfnRender with its style and colour. Without a saved track in reach, none
+// of their settings is read.
+typedef void T_NAV_SAVED_TRACK_RENDER(NAV_VIEW_INFO* pNVI, S32 nIndex, const TRACK_HEADER* pHeader, U32 u32Style,
+                                      U32 u32Color);
+void T_NAV_vEachSavedTrack(NAV_VIEW_INFO* pNVI, S32 nReach, U32 u32Part, T_NAV_SAVED_TRACK_RENDER* pfnRender);
 // The kept copy of saved track nIndex whose store header is *pHeader, read
 // from its file only when the store has written tracks or the header changed
 // since; *pu32Read changes with every read. Valid until the next call for

@@ -289,9 +289,17 @@ static PATCH_HOW PATCH_eLineUp(NAV_VIEW_INFO* pNVI, const T_CHART_LIST* pOld, T_
       continue;
     }
     // A stretch of elements alike on both sides, its ops and text compared
-    // at once: whatever of it is the same is taken whole.
+    // at once: whatever of it is the same is taken whole. It stops where
+    // the next section taken whole starts, which is known the same without
+    // comparing a full store's thousands of waypoint ops.
+    size_t stop = nNew;
+    if (bTaken) {
+      size_t t = nextTaken;
+      while (t < pNew->taken.size() && pNew->taken[t][0] <= j) t++;
+      if (t < pNew->taken.size()) stop = pNew->taken[t][0];
+    }
     size_t n = 0;
-    while (i + n < nOld && j + n < nNew && PATCH_bAlike(pOld, i + n, pNew, j + n)) n++;
+    while (i + n < nOld && j + n < stop && PATCH_bAlike(pOld, i + n, pNew, j + n)) n++;
     if (n != 0) {
       const U32 o0 = pOld->elements[i].u32FirstOp, n0 = pNew->elements[j].u32FirstOp;
       const U32 ops = PATCH_u32End(pOld, i + n - 1) - o0;
@@ -553,17 +561,24 @@ static void PATCH_vCopyBetweenPages(const BITMAP* pFrom, BITMAP* pTo, const T_CH
   for (S32 y = r.y0; y <= r.y1; y++) memcpy(G_SPAN_pcolAt(pTo, r.x0, y), G_SPAN_pcolAt(pFrom, r.x0, y), bytes);
 }
 
+// The scratch page of mends, as large as the page. It is made by the first
+// whole frame, so that a frame at sea does not pay for its memory's first
+// touch.
+static U32* PATCH_pScratch(const BITMAP* pPage) {
+  static std::vector<U32> s_scratch;  // the view task's only
+  const size_t words = ((size_t)pPage->__u32PixelWidthOfBuffer * (size_t)pPage->pixels_high_full_screen + 1) / 2;
+  if (s_scratch.size() < words) s_scratch.resize(words);
+  return s_scratch.data();
+}
+
 static void PATCH_vMend(NAV_VIEW_INFO* pNVI, const WINDOW_LOCATION* w, U8 u8Transparent, const COLOR* pBackground,
                         T_CHART_COMPOSED* pComposed, T_CHART_LIST* pList, const std::vector<T_CHART_BOX>& places) {
   BITMAP* pPage = pNVI->pBitmap;
   const S32 left = w->s32ClipLeft, bottom = w->s32ClipBottom;
   const S32 width = w->s32ClipRight - left + 1, height = w->s32ClipTop - bottom + 1;
   // The scratch page: as the page, with the background in the places.
-  static std::vector<U32> s_scratch;  // the view task's only
-  const size_t words = ((size_t)pPage->__u32PixelWidthOfBuffer * (size_t)pPage->pixels_high_full_screen + 1) / 2;
-  if (s_scratch.size() < words) s_scratch.resize(words);
   BITMAP scratch = *pPage;
-  scratch.pBuffer = s_scratch.data();
+  scratch.pBuffer = PATCH_pScratch(pPage);
   T_CHART_BOX bound = T_CHART_empty();
   for (const T_CHART_BOX& r : places) {
     T_CHART_vCopyRect(&scratch, left, bottom, width, height, r.x0, r.y0, r.x1, r.y1, (COLOR*)pBackground, FALSE);
@@ -660,9 +675,11 @@ void T_CHART_vCompose(NAV_VIEW_INFO* pNVI, const WINDOW_LOCATION* w, U8 u8Transp
     }
   }
   if (!bFresh) T_CHART_vCopyWindow(pPage, left, bottom, width, height, (COLOR*)pBackground, FALSE);
+  PATCH_pScratch(pPage);
   T_CHART_vPlayList(pNVI, pList);
   T_CHART_vCopyWindow(pPage, left, bottom, width, height, pComposed->aPixels.data(), TRUE);
   std::swap(pComposed->list, *pList);
+  LIST_vMakeRoom(pList, &pComposed->list);
   memcpy(pComposed->aTable.data(), gCOLOR_pcolColorTable, sizeof pComposed->aTable);
   pComposed->u32Language = nCurrentLanguage();
   pComposed->bWideText = U_WSTRING_bIsUnicodeLanguage();

@@ -208,24 +208,33 @@ void T_NAV_vRenderCurrentTrack(const TRACK* pTrack, NAV_VIEW_INFO* pNVI, U32 u32
   T_NAV_vPlayKeptSteps(&s_current.kept, pNVI, u32Style, u32Color, anchor.shift, s_current.tail);
 }
 
+void T_NAV_vEachSavedTrack(NAV_VIEW_INFO* pNVI, S32 nReach, U32 u32Part, T_NAV_SAVED_TRACK_RENDER* pfnRender) {
+  S32 nTrack = -1;
+  TRACK_HEADER* pHeader = nullptr;
+  if (!T_NAV_bScanVisibleTracks(&pNVI->ptCenterMM, nReach, ~(U64)0, &nTrack, &pHeader)) return;
+  U32 au32Style[NAV_MAX_TRACKS], au32Color[NAV_MAX_TRACKS];
+  T_NAV_vGetTrackStylesAndColors(au32Style, au32Color);
+  const U64 u64Visible = T_NAV_u64TrackVisibilities();
+  for (nTrack = -1; T_NAV_bScanVisibleTracks(&pNVI->ptCenterMM, nReach, u64Visible, &nTrack, &pHeader);) {
+    if (nTrack < 0 || nTrack >= (S32)NAV_MAX_TRACKS || pHeader == nullptr) continue;
+    T_CHART_vElement(u32Part, (U32)nTrack);
+    pfnRender(pNVI, nTrack, pHeader, au32Style[nTrack], au32Color[nTrack]);
+  }
+}
+
 void T_NAV_vRenderSavedTracks(NAV_VIEW_INFO* pNVI, BOOLEAN bUnused) {
   (void)bUnused;
   if (pNVI == nullptr || pNVI->pBitmap == nullptr || pNVI->nPixelsPerMMM <= 0) return;
-  U32 au32Style[NAV_MAX_TRACKS], au32Color[NAV_MAX_TRACKS];
-  T_NAV_vGetTrackStylesAndColors(au32Style, au32Color);
   L_MUTEX_LockWait(RES_NAV_DATA);
-  S32 nTrack = -1;
-  TRACK_HEADER* pHeader = nullptr;
-  while (T_NAV_bScanVisibleTracks(&pNVI->ptCenterMM, U_NAV_CLIP_PIXELS_X_SCALE / pNVI->nPixelsPerMMM, &nTrack,
-                                  &pHeader)) {
-    if (nTrack < 0 || nTrack >= (S32)NAV_MAX_TRACKS || pHeader == nullptr) continue;
-    T_CHART_vElement(T_CHART_PART_SAVED_TRACK, (U32)nTrack);
-    TRK_vRender(nTrack, pHeader, pNVI, au32Style[nTrack], au32Color[nTrack]);
-  }
+  T_NAV_vEachSavedTrack(pNVI, U_NAV_CLIP_PIXELS_X_SCALE / pNVI->nPixelsPerMMM, T_CHART_PART_SAVED_TRACK,
+                        [](NAV_VIEW_INFO* pView, S32 nIndex, const TRACK_HEADER* pHeader, U32 u32Style, U32 u32Color) {
+                          TRK_vRender(nIndex, pHeader, pView, u32Style, u32Color);
+                        });
   // Slots emptied since they were read give their memory back.
   for (U32 i = 0; i < NAV_MAX_TRACKS; i++) {
+    if (s_aCopies[i].pTrack == nullptr) continue;
     const TRACK_HEADER* p = T_NAV_pGetTrackHeader(i);
-    if (s_aCopies[i].pTrack != nullptr && (p == nullptr || p->u16Count == 0)) {
+    if (p == nullptr || p->u16Count == 0) {
       s_aCopies[i].pTrack.reset();
       s_aCopies[i].kept = T_NAV_KEPT_STEPS();
       s_aCopies[i].bTraced = FALSE;

@@ -798,7 +798,7 @@ void HWY_vRenderCurrentTrack(NAV_VIEW_INFO* pNVI, U32 u32Style, U32 u32Color) {
 
 BOOLEAN T_NAV_bPerspectiveWaypointAt(S64 nIndex, POINT* ppt) {
   if (nIndex < 0 || nIndex >= (S64)NAV_MAX_WAYPOINTS) return FALSE;
-  const WAYPOINT* p = T_NAV_pGetWaypoint((U32)nIndex);
+  const WAYPOINT* p = T_NAV_pPeekWaypoint((U32)nIndex);
   if (p == nullptr || p->u8Status == WPT_STATUS_FREE || p->u8Status > WPT_STATUS_SAVED_2) return FALSE;
   *ppt = p->pt;
   return TRUE;

@@ -257,17 +257,9 @@ static void HWY_vRenderRoute(NAV_VIEW_INFO* pNVI) {
 // Tracks
 
 static void HWY_vRenderTracks(NAV_VIEW_INFO* pNVI) {
-  S32 nTrack = -1;
-  TRACK_HEADER* pHeader = nullptr;
   const S64 radius = 4 * (S64)pNVI->nEyeOffsetMM;
-  U32 au32Style[NAV_MAX_TRACKS], au32Color[NAV_MAX_TRACKS];
-  T_NAV_vGetTrackStylesAndColors(au32Style, au32Color);
-  while (T_NAV_bScanVisibleTracks(&pNVI->ptCenterMM, radius > 0x7FFFFFFF ? 0x7FFFFFFF : (S32)radius, &nTrack,
-                                  &pHeader)) {
-    if (nTrack < 0 || nTrack >= (S32)NAV_MAX_TRACKS || pHeader == nullptr) continue;
-    T_CHART_vElement(T_HWY_PART_SAVED_TRACK, (U32)nTrack);
-    HWY_vRenderSavedTrack(pNVI, nTrack, pHeader, au32Style[nTrack], au32Color[nTrack]);
-  }
+  T_NAV_vEachSavedTrack(pNVI, radius > 0x7FFFFFFF ? 0x7FFFFFFF : (S32)radius, T_HWY_PART_SAVED_TRACK,
+                        HWY_vRenderSavedTrack);
   U32 u32Style = 2, u32Colour = 0;
   if (!H_DATABASE_bFetchU32(FCID("SNCP"), &u32Style, nullptr, nullptr)) u32Style = 2;
   if (!H_DATABASE_bFetchU32(FCID("SNCC"), &u32Colour, nullptr, nullptr)) u32Colour = 0;
@@ -406,6 +398,7 @@ static void HWY_vRenderAis(NAV_VIEW_INFO* pNVI) {
 void HWY_vListOverlay(NAV_VIEW_INFO* pNVI, T_CHART_LIST* pList) {
   T_CHART_vListInto(pList, pNVI);
   if (pNVI != nullptr && pNVI->pBitmap != nullptr && pNVI->nPixelsPerMMM > 0 && pNVI->nEyeOffsetMM > 0) {
+    T_NAV_vHoldPalette(TRUE);
     L_MUTEX_LockWait(RES_NAV_DATA);
     T_CHART_vElement(T_HWY_PART_TARGET, 0);
     HWY_vRenderTargetRings(pNVI);
@@ -419,6 +412,7 @@ void HWY_vListOverlay(NAV_VIEW_INFO* pNVI, T_CHART_LIST* pList) {
     HWY_vRenderWaypoints(pNVI);
     HWY_vRenderAis(pNVI);
     L_MUTEX_Unlock(RES_NAV_DATA);
+    T_NAV_vHoldPalette(FALSE);
   }
   T_CHART_vListInto(nullptr, nullptr);
 }

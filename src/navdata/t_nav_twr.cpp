@@ -973,6 +973,8 @@ WAYPOINT* T_NAV_pGetWaypoint(U32 nIndex) {
   return p;
 }
 
+const WAYPOINT* T_NAV_pPeekWaypoint(U32 nIndex) { return nIndex < NAV_MAX_WAYPOINTS ? &s_Waypoint[nIndex] : nullptr; }
+
 void T_NAV_vCopyWaypoint(U32 nIndex, WAYPOINT* pWaypoint) {
   if (nIndex >= NAV_MAX_WAYPOINTS || pWaypoint == nullptr) return;
   TWR_vLock();
@@ -1016,11 +1018,20 @@ BOOLEAN T_NAV_bScanWaypoints(S32* pnIndex, WAYPOINT** ppWaypoint, BOOLEAN) {
 
 BOOLEAN T_NAV_bScanWaypointsOnly(S32* pnIndex, WAYPOINT** ppWaypoint) {
   if (pnIndex == nullptr || ppWaypoint == nullptr || *pnIndex < -1) return FALSE;
-  for (S32 i = *pnIndex + 1; i < s_nMaxUsedWaypointIndex; i++) {
-    if (!TWR_bIsWaypoint(s_Waypoint[i].u8Status)) continue;
-    *pnIndex = i;
-    *ppWaypoint = &s_Waypoint[i];
-    return TRUE;
+  const S32 end = s_nMaxUsedWaypointIndex;
+  for (S32 i = *pnIndex + 1; i < end;) {
+    if (TWR_bIsWaypoint(s_Waypoint[i].u8Status)) {
+      *pnIndex = i;
+      *ppWaypoint = &s_Waypoint[i];
+      return TRUE;
+    }
+    // Free slots lie in long stretches, passed over four at a time.
+    for (i++; i + 4 <= end; i += 4) {
+      if ((TWR_bIsWaypoint(s_Waypoint[i].u8Status) | TWR_bIsWaypoint(s_Waypoint[i + 1].u8Status) |
+           TWR_bIsWaypoint(s_Waypoint[i + 2].u8Status) | TWR_bIsWaypoint(s_Waypoint[i + 3].u8Status)) != 0) {
+        break;
+      }
+    }
   }
   *pnIndex = s_nMaxUsedWaypointIndex;
   return FALSE;

@@ -47,6 +47,9 @@ BOOLEAN T_NAV_bMakeWaypointPermanent(U32 nIndex);
 // The slot itself, its 8-bit name widened in a wide language (free slots and
 // group bodies excepted); null for an index beyond the table.
 WAYPOINT* T_NAV_pGetWaypoint(U32 nIndex);
+// The slot as it lies, its name however it is stored: for the look-ups that
+// read no name, thousands a frame for the route points of a full store.
+const WAYPOINT* T_NAV_pPeekWaypoint(U32 nIndex);
 void T_NAV_vCopyWaypoint(U32 nIndex, WAYPOINT* pWaypoint);
 U8 T_NAV_u8GetWaypointIcon(U32 nIndex);
 void T_NAV_vCopyWaypointPoint(U32 nIndex, POINT* pPoint);
@@ -365,9 +368,13 @@ U32 T_NAV_nGetTrackColor(U32 nIndex);
 void T_NAV_vGetTrackStylesAndColors(U32 au32Style[NAV_MAX_TRACKS], U32 au32Color[NAV_MAX_TRACKS]);
 BOOLEAN T_NAV_bSetTrackStyle(U32 nIndex, U32 u32Style);
 BOOLEAN T_NAV_bSetTrackColor(U32 nIndex, U32 u32Color);
-// Iterator over the visible saved tracks whose box reaches into the square
-// of half-side nMMClipLimit around the centre: start *pnIndex at -1.
-BOOLEAN T_NAV_bScanVisibleTracks(const POINT* pptCenterMM, S32 nMMClipLimit, S32* pnIndex,
+// Every slot's visibility as T_NAV_bGetTrackVisibility gives it, bit i for
+// slot i, read under one hold of the database.
+U64 T_NAV_u64TrackVisibilities(void);
+// Iterator over the saved tracks of u64Visible (as read above, once a frame)
+// whose box reaches into the square of half-side nMMClipLimit around the
+// centre: start *pnIndex at -1.
+BOOLEAN T_NAV_bScanVisibleTracks(const POINT* pptCenterMM, S32 nMMClipLimit, U64 u64Visible, S32* pnIndex,
                                  TRACK_HEADER** ppTrackHeader);
 
 // Deletes one route with its file; FALSE for an index beyond the table, an

@@ -336,6 +336,16 @@ BOOLEAN T_NAV_bGetTrackVisibility(U32 nIndex) {
   return (bits >> (nIndex % 32)) & 1;
 }
 
+U64 T_NAV_u64TrackVisibilities(void) {
+  static_assert(NAV_MAX_TRACKS <= 64, "one bit a track");
+  U32 low = 0xFFFFFFFFu, high = 0xFFFFFFFFu;
+  H_DATABASE_vBeginRun();
+  if (!H_DATABASE_bFetchU32(TRACKS_fcidVisibility(0), &low, nullptr, nullptr)) low = 0xFFFFFFFFu;
+  if (!H_DATABASE_bFetchU32(TRACKS_fcidVisibility(32), &high, nullptr, nullptr)) high = 0xFFFFFFFFu;
+  H_DATABASE_vEndRun();
+  return (U64)high << 32 | low;
+}
+
 void T_NAV_vSetTrackVisibility(U32 nIndex, BOOLEAN bVisible) {
   if (nIndex >= NAV_MAX_TRACKS) return;
   const FOURCHARID id = TRACKS_fcidVisibility(nIndex);
@@ -438,13 +448,13 @@ void T_NAV_vCopyTrackInfo(U32 nIndex, char* sName, U32 nLimit, U16* pu16Count, U
   if (pu32DateTime != nullptr) *pu32DateTime = h.u32DateTime;
 }
 
-BOOLEAN T_NAV_bScanVisibleTracks(const POINT* pptCenterMM, S32 nMMClipLimit, S32* pnIndex,
+BOOLEAN T_NAV_bScanVisibleTracks(const POINT* pptCenterMM, S32 nMMClipLimit, U64 u64Visible, S32* pnIndex,
                                  TRACK_HEADER** ppTrackHeader) {
   if (pptCenterMM == nullptr || pnIndex == nullptr || ppTrackHeader == nullptr || *pnIndex < -1) return FALSE;
   const S64 limit = nMMClipLimit;
   for (S32 i = *pnIndex + 1; i < (S32)NAV_MAX_TRACKS; i++) {
     const TRACK_HEADER* h = &s_TrackHeader[i];
-    if (h->u16Count == 0 || !T_NAV_bGetTrackVisibility((U32)i)) continue;
+    if (h->u16Count == 0 || ((u64Visible >> i) & 1) == 0) continue;
     const S64 left = U_NAV_nFoldX((S32)((S64)h->ptLowerLeft.x - pptCenterMM->x));
     const S64 right = U_NAV_nFoldX((S32)((S64)h->ptUpperRight.x - pptCenterMM->x));
     const S64 bottom = (S64)h->ptLowerLeft.y - pptCenterMM->y;

@@ -118,8 +118,13 @@ TEST_F(NavStore, TheVisibleTrackIteratorHandsOutBoxesReachingTheSquare) {
   const POINT centre = {20038000, 0};
   std::vector<S32> shown;
   TRACK_HEADER* h;
-  for (S32 i = -1; T_NAV_bScanVisibleTracks(&centre, 5000, &i, &h);) shown.push_back(i);
+  const U64 u64Visible = T_NAV_u64TrackVisibilities();
+  for (S32 i = -1; T_NAV_bScanVisibleTracks(&centre, 5000, u64Visible, &i, &h);) shown.push_back(i);
   EXPECT_EQ((std::vector<S32>{0, 1}), shown);
+  // The slots past 31 keep their bits in a second setting.
+  T_NAV_vSetTrackVisibility(40, FALSE);
+  const U64 all = ((U64)1 << NAV_MAX_TRACKS) - 1;
+  EXPECT_EQ(all & ~((U64)1 << 40 | (U64)1 << 4), T_NAV_u64TrackVisibilities() & all);
 }
 
 TEST_F(NavStore, ARouteOfTheOtherSideGetsCopiesOfItsWaypoints) {
