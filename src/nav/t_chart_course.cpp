@@ -132,9 +132,7 @@ void T_NAV_vRenderCourseLines(NAV_VIEW_INFO* pNVI, POINT ptBoat, double dHeading
   } else {
     CRS_vDistanceText(dMetres, sText, sizeof sText);
   }
-  U32 u32Palette = 0;
-  H_DATABASE_bFetchU32(FCID("SPAL"), &u32Palette, nullptr, nullptr);
-  const BOOLEAN bLight = u32Palette == 1;
+  const BOOLEAN bLight = T_NAV_u32Palette() == 1;
   T_CHART_vOutlined(pNVI, {end.x + 8, end.y - 6}, T_NAV_pFont14(), sText, gCOLOR_pcolColorTable[bLight ? 32 : 35],
                     gCOLOR_pcolColorTable[bLight ? 35 : 32]);
 }

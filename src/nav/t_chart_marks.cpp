@@ -35,12 +35,6 @@ static constexpr float NAV_PROXIMITY_MAX_SPEED = 15.0f;
 
 static S32 MRK_nClip(const NAV_VIEW_INFO* pNVI) { return U_NAV_CLIP_PIXELS_X_SCALE / pNVI->nPixelsPerMMM; }
 
-static U32 MRK_u32Palette(void) {
-  U32 u = 0;
-  H_DATABASE_bFetchU32(FCID("SPAL"), &u, nullptr, nullptr);
-  return u;
-}
-
 // One ruler length in Mercator metres at the chart centre.
 static S64 MRK_s64Unit(const NAV_VIEW_INFO* pNVI, const SCALE_BAR_LENGTHS* pRow) {
   return ((S64)pRow->nMeters * U_NAV_u16ScalingMMPerKm(pNVI->ptCenterMM.y)) >> 10;
@@ -393,7 +387,7 @@ void T_NAV_vDrawProximityFlag(NAV_VIEW_INFO* pNVI, POINT* pt, float WP_Dist, BOO
   }
   const POINT endAt = {bLeft ? x - pEnd->nWidth + mid : x, bandY};
   T_CHART_vIcon(pNVI, pEnd, endAt);
-  const COLOR text = gCOLOR_pcolColorTable[MRK_u32Palette() == 2 ? 40 : 35];
+  const COLOR text = gCOLOR_pcolColorTable[T_NAV_u32Palette() == 2 ? 40 : 35];
   T_CHART_vText(pNVI, text, {textX - 8, bandY + 4}, pFont, sText);
 }
 

@@ -158,7 +158,7 @@ static POINT OVL_ptPixel(const NAV_VIEW_INFO* pNVI, POINT p) {
 static thread_local U32 t_u32HeldPalette;
 static thread_local BOOLEAN t_bPaletteHeld;
 
-static U32 OVL_u32Palette(void) {
+U32 T_NAV_u32Palette(void) {
   if (t_bPaletteHeld) return t_u32HeldPalette;
   U32 u = 0;
   H_DATABASE_bFetchU32(FCID("SPAL"), &u, nullptr, nullptr);
@@ -167,7 +167,7 @@ static U32 OVL_u32Palette(void) {
 
 void T_NAV_vHoldPalette(BOOLEAN bHold) {
   t_bPaletteHeld = FALSE;
-  if (bHold) t_u32HeldPalette = OVL_u32Palette();
+  if (bHold) t_u32HeldPalette = T_NAV_u32Palette();
   t_bPaletteHeld = bHold;
 }
 
@@ -908,7 +908,7 @@ void T_NAV_vKeepSteps(T_NAV_KEPT_STEPS* pKept, std::vector<T_NAV_TRACK_STEP>* pN
 
 void T_NAV_vTrackPen(NAV_VIEW_INFO* pNVI, U32 u32Style, U32 u32Color) {
   u32Color &= 15;
-  const U32 pal = OVL_u32Palette();
+  const U32 pal = T_NAV_u32Palette();
   if (pal == 1 && u32Color == 15) u32Color = 0;
   if (pal == 2 && u32Color == 12) u32Color = 15;
   if (pal == 3 && u32Color == 0) u32Color = 15;
@@ -1021,7 +1021,7 @@ typedef struct tag_OVL_ROUTE_LABELS {
 } OVL_ROUTE_LABELS;
 
 static void OVL_vFindRouteLabels(OVL_ROUTE_LABELS* pLabels) {
-  pLabels->u32Palette = OVL_u32Palette();
+  pLabels->u32Palette = T_NAV_u32Palette();
   pLabels->nCursor = 65535;
   if (!NAV_bFetchIndex(FCID("ICWP"), &pLabels->nCursor)) pLabels->nCursor = 65535;
   std::array<S32, NAV_MAX_ROUTES> anStart;
@@ -1173,7 +1173,7 @@ static void OVL_vRenderSavedRoute(const ROUTE* pRoute, NAV_VIEW_INFO* pNVI, BOOL
   }
   const S32 V = OVL_nView(pNVI);
   if (used == 0 || maxX < -V || minX > V || maxY < -V || minY > V) return;
-  const U32 u32Palette = bHighlightedRoute ? 0 : pLabels != nullptr ? pLabels->u32Palette : OVL_u32Palette();
+  const U32 u32Palette = bHighlightedRoute ? 0 : pLabels != nullptr ? pLabels->u32Palette : T_NAV_u32Palette();
   const S32 colour = bHighlightedRoute ? OVL_nEntry(36) : u32Palette == 1 ? OVL_nEntry(32) : (S32)0x8000BDD7u;
   OVL_vPen(pNVI, colour, BRUSH, 2);
   if (pKept != nullptr && T_CHART_bListing()) {
@@ -1256,7 +1256,7 @@ static size_t OVL_u32RouteInputs(const NAV_VIEW_INFO* pNVI, S32 nCurrent, const 
   static OVL_ROUTES_FROM from;  // the view task's only
   memset(&from, 0, sizeof from);  // compared byte for byte, padding too
   from.view = OVL_viewFrom(pNVI);
-  from.u32Palette = OVL_u32Palette();
+  from.u32Palette = T_NAV_u32Palette();
   const U32 au32Entries[6] = {32, 35, 36, 100, 101, 238};
   for (size_t k = 0; k < 6; k++) from.acolColours[k] = gCOLOR_pcolColorTable[au32Entries[k]];
   from.apFonts[0] = T_NAV_pFont14();
@@ -1367,7 +1367,7 @@ void T_NAV_vRenderRoute(NAV_VIEW_INFO* pNVI) {
   const S32 L = OVL_nClipLimit(pNVI);
   POINT ptLast;
   if (!OVL_bWaypointAt(pRoute->anWaypoint[n - 1], &ptLast)) return;
-  const U32 pal = OVL_u32Palette();
+  const U32 pal = T_NAV_u32Palette();
   S32 cursorColour = pal == 1 ? OVL_nEntry(32) : OVL_nEntry(35);
   if (g_NAV.u16MOBWaypoint != NAV_NONE || OVL_bIsTrue("CCNC")) {
     // Straight to the destination: no legs, no arrival circle, no corridor.
@@ -1474,7 +1474,7 @@ typedef struct tag_OVL_WAYPOINT_LOOK {
 static OVL_WAYPOINT_LOOK OVL_waypointLook(const NAV_VIEW_INFO* pNVI) {
   OVL_WAYPOINT_LOOK look;
   look.bDeclutter = OVL_bIsTrue("SNWD");
-  look.bLight = OVL_u32Palette() == 1;
+  look.bLight = T_NAV_u32Palette() == 1;
   look.bProximity = T_NAV_bProximityWanted(pNVI);
   look.u32RingDiameter = T_NAV_u32CastingRingDiameter(pNVI);
   look.pFont = T_NAV_pFont14();
@@ -1612,7 +1612,7 @@ static void OVL_vRenderWaypoints(NAV_VIEW_INFO* pNVI, BOOLEAN bLeftPane) {
 // Boat and north arrow
 
 void T_NAV_vRenderBoat(NAV_VIEW_INFO* pNVI) {
-  const COLOR lineColour = gCOLOR_pcolColorTable[OVL_u32Palette() == 1 ? 32 : 35];
+  const COLOR lineColour = gCOLOR_pcolColorTable[T_NAV_u32Palette() == 1 ? 32 : 35];
   const S32 L = OVL_nClipLimit(pNVI);
   POINT rel = T_NAV_ptRelative(pNVI, pNVI->ptBoatMM);
   if (!OVL_bInside(rel, L)) {

@@ -131,8 +131,9 @@ void T_NAV_vPlayKeptSteps(const T_NAV_KEPT_STEPS* pKept, NAV_VIEW_INFO* pNVI, U3
 // The pen of a track style (1 dotted, 3 wide, others thin) in colour index
 // u32Color (0..15, turned for the palettes that would hide it).
 void T_NAV_vTrackPen(NAV_VIEW_INFO* pNVI, U32 u32Style, U32 u32Color);
-// While held, this thread's overlay calls take the palette setting as it was
-// when the hold began: one frame, one palette.
+// The palette setting (SPAL). While held, this thread's overlay calls take it
+// as it was when the hold began: one frame, one palette.
+U32 T_NAV_u32Palette(void);
 void T_NAV_vHoldPalette(BOOLEAN bHold);
 // Where kept steps are traced from, and how far they move on the screen.
 // Unturned, a pixel is the point's offset from the centre times a power of

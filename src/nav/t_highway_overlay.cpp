@@ -35,12 +35,6 @@ static BOOLEAN HWY_bIsTrue(const char (&key)[5]) {
   return H_DATABASE_bFetchBoolean(FCID(key), &b, nullptr, nullptr) && b;
 }
 
-static U32 HWY_u32Palette(void) {
-  U32 u = 0;
-  H_DATABASE_bFetchU32(FCID("SPAL"), &u, nullptr, nullptr);
-  return u;
-}
-
 static S32 HWY_nEntry(U32 u32Entry) { return (S32)(0x80000000u | gCOLOR_pcolColorTable[u32Entry]); }
 
 static void HWY_vPen(NAV_VIEW_INFO* pNVI, S32 colour, DRAWING_TOOL tool, S32 size) {
@@ -243,7 +237,7 @@ static void HWY_vRenderRoute(NAV_VIEW_INFO* pNVI) {
   HWY_vPen(pNVI, 7, BRUSH, 2);
   T_NAV_vRenderPerspectivePolyLineMM(aRel, (S32)target, pNVI);
   if (target >= 1 && target < used) {
-    T_CHART_vColour(pNVI, HWY_u32Palette() == 1 ? 0 : 24);
+    T_CHART_vColour(pNVI, T_NAV_u32Palette() == 1 ? 0 : 24);
     T_NAV_vRenderPerspectivePolyLineMM(&aRel[target - 1], 2, pNVI);
   }
   if (target < used) {
@@ -318,7 +312,7 @@ static void HWY_vRenderWaypoints(NAV_VIEW_INFO* pNVI) {
     s_seenView = view;
     if (++s_u32SeenGeneration == 0) s_u32SeenGeneration = 1;
   }
-  const BOOLEAN bLight = HWY_u32Palette() == 1;
+  const BOOLEAN bLight = T_NAV_u32Palette() == 1;
   S32 nIndex = -1;
   WAYPOINT* pWaypoint = nullptr;
   while (T_NAV_bScanWaypointsOnly(&nIndex, &pWaypoint)) {

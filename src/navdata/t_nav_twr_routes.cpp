@@ -329,19 +329,21 @@ BOOLEAN T_NAV_bSetTrackColor(U32 nIndex, U32 u32Color) { return TRACKS_bSetNibbl
 
 static FOURCHARID TRACKS_fcidVisibility(U32 nIndex) { return nIndex < 32 ? FCID("SNTV") : FCID("SNV2"); }
 
+// The visibility bits of nIndex's word; a word never set shows every track.
+static U32 TRACKS_u32VisibilityWord(U32 nIndex) {
+  U32 bits = 0;
+  return H_DATABASE_bFetchU32(TRACKS_fcidVisibility(nIndex), &bits, nullptr, nullptr) ? bits : 0xFFFFFFFFu;
+}
+
 BOOLEAN T_NAV_bGetTrackVisibility(U32 nIndex) {
-  U32 bits;
   if (nIndex >= NAV_MAX_TRACKS) return FALSE;
-  if (!H_DATABASE_bFetchU32(TRACKS_fcidVisibility(nIndex), &bits, nullptr, nullptr)) return TRUE;
-  return (bits >> (nIndex % 32)) & 1;
+  return (TRACKS_u32VisibilityWord(nIndex) >> (nIndex % 32)) & 1;
 }
 
 U64 T_NAV_u64TrackVisibilities(void) {
   static_assert(NAV_MAX_TRACKS <= 64, "one bit a track");
-  U32 low = 0xFFFFFFFFu, high = 0xFFFFFFFFu;
   H_DATABASE_vBeginRun();
-  if (!H_DATABASE_bFetchU32(TRACKS_fcidVisibility(0), &low, nullptr, nullptr)) low = 0xFFFFFFFFu;
-  if (!H_DATABASE_bFetchU32(TRACKS_fcidVisibility(32), &high, nullptr, nullptr)) high = 0xFFFFFFFFu;
+  const U32 low = TRACKS_u32VisibilityWord(0), high = TRACKS_u32VisibilityWord(32);
   H_DATABASE_vEndRun();
   return (U64)high << 32 | low;
 }
@@ -349,8 +351,7 @@ U64 T_NAV_u64TrackVisibilities(void) {
 void T_NAV_vSetTrackVisibility(U32 nIndex, BOOLEAN bVisible) {
   if (nIndex >= NAV_MAX_TRACKS) return;
   const FOURCHARID id = TRACKS_fcidVisibility(nIndex);
-  U32 bits;
-  if (!H_DATABASE_bFetchU32(id, &bits, nullptr, nullptr)) bits = 0xFFFFFFFFu;
+  const U32 bits = TRACKS_u32VisibilityWord(nIndex);
   const U32 bit = 1u << (nIndex % 32);
   H_DATABASE_bUpdateValueU32(id, bVisible ? bits | bit : bits & ~bit, P_NORMAL);
 }
