@@ -485,6 +485,8 @@ TEST_F(Highway, KeptTracksDrawWhatAWalkOfEveryPointDraws) {
   const int kRounds = CHART_nRandomRounds(40, "HIGHWAY_TRACK_ROUNDS");
   std::unique_ptr<TRACK> saved(new TRACK());
   for (int round = 0; round < kRounds; round++) {
+    // Clearing the store tells the menu task, which no task reads here.
+    for (MBOX m : {M_NAV, M_ALARM, M_MENU, M_CHART}) Drain(m);
     const S32 zoom = random.Any(9, 23);
     const S32 E = T_CHART_nCalculateHighwayEyeOffsetMM(zoom);
     NAV_VIEW_INFO v = View(zoom, (float)random.Any(0, 359));
