@@ -432,8 +432,7 @@ typedef U32 IMAGE32_V8U32 __attribute__((vector_size(32)));
 // One kept row of a turn blended by 256 onto pRow, as Finish blends each of
 // its pixels (every sum is below 2^31). From eight pixels on, eight at a
 // time.
-G_SPAN_WIDE_CLONES
-void BlendTurnRow(COLOR* pRow, const KEPT_TURN* k, const KEPT_TURN_ROW& row) {
+inline __attribute__((always_inline)) void BlendTurnRow(COLOR* pRow, const KEPT_TURN* k, const KEPT_TURN_ROW& row) {
   const U32 *pRed = &k->red[row.u32First], *pGreen = &k->green[row.u32First], *pBlue = &k->blue[row.u32First],
             *pRest = &k->rest[row.u32First];
   const U32 u32Count = row.u32Count;
@@ -465,6 +464,12 @@ void BlendTurnRow(COLOR* pRow, const KEPT_TURN* k, const KEPT_TURN_ROW& row) {
     return __builtin_convertvector((r << 11) | (g << 5) | b, IMAGE32_V8U16);
   };
   BlendByEights(pRow, u32Count, blend);
+}
+
+// Every kept row of a turn, its anchor at pAnchor: in one call.
+G_SPAN_WIDE_CLONES
+void BlendTurnRows(COLOR* pAnchor, ptrdiff_t pitch, const KEPT_TURN* k) {
+  for (const KEPT_TURN_ROW& row : k->rows) BlendTurnRow(pAnchor + (row.dx - (ptrdiff_t)row.dy * pitch), k, row);
 }
 
 constexpr size_t KEPT_TURNS = 64;
@@ -658,8 +663,8 @@ static void KeepRows(KEPT_IMAGE* k, S32 nWidth) {
 
 // One kept row of count pixels onto pRow. From eight pixels on, eight at a
 // time in 16-bit lanes (every sum is below 2^14).
-G_SPAN_WIDE_CLONES
-static void BlendKeptRow(COLOR* pRow, const KEPT_IMAGE* k, const KEPT_ROW& row) {
+static inline __attribute__((always_inline)) void BlendKeptRow(COLOR* pRow, const KEPT_IMAGE* k,
+                                                               const KEPT_ROW& row) {
   const U16 *pRed = &k->red[row.u32First], *pGreen = &k->green[row.u32First], *pBlue = &k->blue[row.u32First],
             *pCover = &k->cover[row.u32First];
   const U32 u32Count = row.u32Count;
@@ -685,6 +690,14 @@ static void BlendKeptRow(COLOR* pRow, const KEPT_IMAGE* k, const KEPT_ROW& row) 
   BlendByEights(pRow, u32Count, blend);
 }
 
+// Every kept row, the image's lower left at pCorner: in one call, as an
+// icon's few short rows would otherwise each pay for one.
+G_SPAN_WIDE_CLONES
+static void BlendKeptRows(COLOR* pCorner, ptrdiff_t pitch, const KEPT_IMAGE* k) {
+  // Rows up the image are rows back in memory.
+  for (const KEPT_ROW& row : k->rows) BlendKeptRow(pCorner - row.nY * pitch + row.nX, k, row);
+}
+
 static G_KEPT_TABLE<KEPT_IMAGE, 256> s_keptImages;
 
 void G_IMAGE32_vPutOldKept(BITMAP* pDest, const ICON* pImage32, const POINT* pptLowerLeft) {
@@ -707,10 +720,8 @@ void G_IMAGE32_vPutOldKept(BITMAP* pDest, const ICON* pImage32, const POINT* ppt
     return;
   }
   if (WhollyInsideClip(pDest, pptLowerLeft, pImage32->nWidth, pImage32->nHeight)) {
-    // Rows up the image are rows back in memory.
-    COLOR* pCorner = G_SPAN_pcolAt(pDest, pptLowerLeft->x, pptLowerLeft->y);
-    const ptrdiff_t pitch = (ptrdiff_t)pDest->__u32PixelWidthOfBuffer;
-    for (const KEPT_ROW& row : k->rows) BlendKeptRow(pCorner - row.nY * pitch + row.nX, k, row);
+    BlendKeptRows(G_SPAN_pcolAt(pDest, pptLowerLeft->x, pptLowerLeft->y), (ptrdiff_t)pDest->__u32PixelWidthOfBuffer,
+                  k);
     return;
   }
   for (const KEPT_UNIT& u : k->units) PutClipped255(pDest, pptLowerLeft->x + u.nX, pptLowerLeft->y + u.nY, u.au8Unit);
@@ -758,7 +769,7 @@ static void PutKept(BITMAP* pDest, const U8* pu8Data, S32 s32Width, S32 s32Heigh
     const ptrdiff_t pitch = (ptrdiff_t)pDest->__u32PixelWidthOfBuffer;
     const ptrdiff_t anchor = ((ptrdiff_t)pDest->pixels_high_full_screen - 1 - (ptrdiff_t)ay) * pitch + (ptrdiff_t)ax;
     if (!k->rows.empty()) {
-      for (const KEPT_TURN_ROW& row : k->rows) BlendTurnRow(pBuffer + (anchor + row.dx - (ptrdiff_t)row.dy * pitch), k, row);
+      BlendTurnRows(pBuffer + anchor, pitch, k);
       return;
     }
     for (const KEPT_PIXEL& kp : k->pixels) {

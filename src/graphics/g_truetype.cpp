@@ -330,8 +330,8 @@ static inline __attribute__((always_inline)) void G_TRUETYPE_vBlendLanes(COLOR* 
 // are several glyphs wide. From 8 pixels on, a row is blended 8 at a time,
 // and from 16 on 16 at a time (two registers where the processor's are
 // narrower).
-G_SPAN_WIDE_CLONES
-static void G_TRUETYPE_vBlendRow(COLOR* pRow, const U8* pCoverage, U32 u32Count, COLOR colorText) {
+static inline __attribute__((always_inline)) void G_TRUETYPE_vBlendRow(COLOR* pRow, const U8* pCoverage,
+                                                                       U32 u32Count, COLOR colorText) {
   if (u32Count < 8) {
     for (U32 c = 0; c < u32Count; c++) {
       const U32 a = pCoverage[c];
@@ -345,18 +345,33 @@ static void G_TRUETYPE_vBlendRow(COLOR* pRow, const U8* pCoverage, U32 u32Count,
   }
 }
 
+// The rows of a picture of cover, row r's pixels at pRow + r * rowStep and
+// its cover at pCoverage + r * coverStep: with pSpans, row r's cover runs
+// pSpans[2r + 1] bytes from its pSpans[2r]-th, else u32Count from its first.
+// Blended in one call, a label's dozen rows set up the text's colour once.
+G_SPAN_WIDE_CLONES
+static void G_TRUETYPE_vBlendRows(COLOR* pRow, ptrdiff_t rowStep, const U8* pCoverage, ptrdiff_t coverStep,
+                                  S32 s32Rows, const U16* pSpans, U32 u32Count, COLOR colorText) {
+  for (S32 r = 0; r < s32Rows; r++) {
+    const U32 u32First = pSpans != nullptr ? pSpans[2 * r] : 0;
+    const U32 u32Length = pSpans != nullptr ? pSpans[2 * r + 1] : u32Count;
+    if (u32Length != 0) {
+      G_TRUETYPE_vBlendRow(pRow + r * rowStep + u32First, pCoverage + r * coverStep + u32First, u32Length, colorText);
+    }
+  }
+}
+
 static void G_TRUETYPE_vBlendGlyph(BITMAP* pBmp, const GLYPH_IMAGE& image, PIXEL x, PIXEL y, S32 s32Columns,
                                    COLOR colorText) {
   // A glyph left of column 0 (after a negative kerning) keeps only its
   // visible columns.
   const S32 s32First = x < 0 ? -x : 0;
-  if (s32First >= s32Columns) return;
-  COLOR* pPixels = (COLOR*)pBmp->pBuffer;
-  for (S32 r = 0; r < image.s32Rows; r++) {
-    const U8* pCoverage = image.pu8Buffer + (ptrdiff_t)(image.s32Rows - 1 - r) * image.s32Pitch;
-    COLOR* pRow = pPixels + (ptrdiff_t)(pBmp->pixels_high_full_screen - 1 - (y + r)) * pBmp->__u32PixelWidthOfBuffer + x;
-    G_TRUETYPE_vBlendRow(pRow + s32First, pCoverage + s32First, (U32)(s32Columns - s32First), colorText);
-  }
+  if (s32First >= s32Columns || image.s32Rows <= 0) return;
+  const ptrdiff_t width = pBmp->__u32PixelWidthOfBuffer;
+  COLOR* pRow = (COLOR*)pBmp->pBuffer + (ptrdiff_t)(pBmp->pixels_high_full_screen - 1 - y) * width + x + s32First;
+  const U8* pCoverage = image.pu8Buffer + (ptrdiff_t)(image.s32Rows - 1) * image.s32Pitch + s32First;
+  G_TRUETYPE_vBlendRows(pRow, -width, pCoverage, -(ptrdiff_t)image.s32Pitch, image.s32Rows, nullptr,
+                        (U32)(s32Columns - s32First), colorText);
 }
 
 // Under the font lock: the font's size, or null when FreeType cannot give it.
@@ -821,15 +836,10 @@ static BOOLEAN G_TRUETYPE_bDrawKept(BITMAP* pBmp, const char* pText, PIXEL x, PI
   }
   const U16* pSpans = (const U16*)(const void*)(s_au8TextPool + pSlot->u32Offset);
   const U8* pCover = s_au8TextPool + pSlot->u32Offset + 4 * (size_t)pSlot->s32Rows;
-  COLOR* pPixels = (COLOR*)pBmp->pBuffer;
   const S64 top = (S64)yBaseline + pSlot->ink.top, column = (S64)x + pSlot->ink.left;
-  for (S32 r = 0; r < pSlot->s32Rows; r++) {
-    const U32 u32Count = pSpans[2 * r + 1];
-    if (u32Count == 0) continue;
-    COLOR* pRow = pPixels + (ptrdiff_t)(pBmp->pixels_high_full_screen - 1 - (top - r)) * pBmp->__u32PixelWidthOfBuffer +
-                  column + pSpans[2 * r];
-    G_TRUETYPE_vBlendRow(pRow, pCover + (ptrdiff_t)r * pSlot->s32Columns + pSpans[2 * r], u32Count, colorText);
-  }
+  const ptrdiff_t width = pBmp->__u32PixelWidthOfBuffer;
+  G_TRUETYPE_vBlendRows((COLOR*)pBmp->pBuffer + (ptrdiff_t)(pBmp->pixels_high_full_screen - 1 - top) * width + column,
+                        width, pCover, pSlot->s32Columns, pSlot->s32Rows, pSpans, 0, colorText);
   if (pSlot->ink.left <= pSlot->ink.right) {
     pBox->left = std::min(pBox->left, (PIXEL)(x + pSlot->ink.left));
     pBox->right = std::max(pBox->right, (PIXEL)(x + pSlot->ink.right));
