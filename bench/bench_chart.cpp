@@ -35,6 +35,7 @@
 #include "t_nav_twr.h"
 #include "t_nmea_ais.h"
 #include "t_nmea_internal.h"
+#include "test_dirs.h"
 #include "u_convert.h"
 #include "u_nav.h"
 
@@ -66,10 +67,8 @@ std::string Ship(U32 i, int k) {
 }
 
 POINT Store(bool bFull) {
-  static char s_acRoot[] = "/tmp/velmora-bench-chart-XXXXXX";
-  static bool s_bMade = false;
-  if (!s_bMade && mkdtemp(s_acRoot) != nullptr) s_bMade = true;
-  setenv("VELMORA_DEVROOT", s_acRoot, 1);
+  static const std::string s_root = TEST_MakeTempDir("velmora-bench-chart");
+  setenv("VELMORA_DEVROOT", s_root.c_str(), 1);
   H_DATABASE_vInit();
   T_NAV_vRegisterHooks();
   U_CONVERT_vInitialiseConversionUtility();

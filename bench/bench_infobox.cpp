@@ -18,9 +18,10 @@
 #include "h_database.h"
 #include "h_memory.h"
 #include "linuxsvc.h"
-#include "t_nav_twr.h"
 #include "t_nav_edit_int.h"
+#include "t_nav_twr.h"
 #include "t_nmea_internal.h"
+#include "test_dirs.h"
 #include "u_convert.h"
 #include "u_infobox_text.h"
 #include "u_nav_infobox.h"
@@ -67,8 +68,8 @@ void World(void) {
   static bool s_bDone = false;
   if (s_bDone) return;
   s_bDone = true;
-  char dir[] = "/tmp/velmora-bench-infobox-XXXXXX";
-  if (mkdtemp(dir) != nullptr) setenv("VELMORA_DEVROOT", dir, 1);
+  const std::string dir = TEST_MakeTempDir("velmora-bench-infobox");
+  if (!dir.empty()) setenv("VELMORA_DEVROOT", dir.c_str(), 1);
   G_TRUETYPE_bInit();
   H_DATABASE_vInit();
   U_CONVERT_vInitialiseConversionUtility();

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "test_dirs.h"
 #include "test_tasks.h"
 
 int main(int argc, char** argv) {
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  TEST_vRemoveMadeTempDirs();
   return 0;
 }

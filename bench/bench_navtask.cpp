@@ -15,13 +15,14 @@
 #include "h_database.h"
 #include "h_memory.h"
 #include "navmath.h"
+#include "t_nav.h"
 #include "t_nav_int.h"
 #include "t_nav_nvram_flash.h"
 #include "t_nav_twr.h"
 #include "t_nmea_internal.h"
+#include "test_dirs.h"
 #include "u_convert.h"
 #include "u_nav.h"
-#include "t_nav.h"
 
 namespace {
 
@@ -30,10 +31,8 @@ U32 g_u32Seconds;
 // A started task on an empty store of its own, in the normal run, the boat
 // near 52 N 4 E.
 POINT Unit(void) {
-  static char s_acRoot[] = "/tmp/velmora-bench-navtask-XXXXXX";
-  static bool s_bMade = false;
-  if (!s_bMade && mkdtemp(s_acRoot) != nullptr) s_bMade = true;
-  setenv("VELMORA_DEVROOT", s_acRoot, 1);
+  static const std::string s_root = TEST_MakeTempDir("velmora-bench-navtask");
+  setenv("VELMORA_DEVROOT", s_root.c_str(), 1);
   H_DATABASE_vInit();
   T_NAV_vRegisterHooks();
   U_CONVERT_vInitialiseConversionUtility();

@@ -21,14 +21,15 @@
 #include "linux_fs.h"
 #include "linuxsvc.h"
 #include "navmath.h"
+#include "t_nav.h"
 #include "t_nav_group_data.h"
 #include "t_nav_int.h"
 #include "t_nav_nvram_flash.h"
 #include "t_nav_twr.h"
 #include "t_nav_views.h"
+#include "test_dirs.h"
 #include "u_convert.h"
 #include "u_nav.h"
-#include "t_nav.h"
 
 namespace {
 
@@ -37,11 +38,9 @@ std::string g_root;
 // A started task on an empty store of its own, the boat near 52 N 4 E on a
 // chart view.
 POINT Unit(void) {
-  static char s_acRoot[] = "/tmp/velmora-bench-navviews-XXXXXX";
-  static bool s_bMade = false;
-  if (!s_bMade && mkdtemp(s_acRoot) != nullptr) s_bMade = true;
-  g_root = s_acRoot;
-  setenv("VELMORA_DEVROOT", s_acRoot, 1);
+  static const std::string s_root = TEST_MakeTempDir("velmora-bench-navviews");
+  g_root = s_root;
+  setenv("VELMORA_DEVROOT", s_root.c_str(), 1);
   H_DATABASE_vInit();
   T_NAV_vRegisterHooks();
   U_CONVERT_vInitialiseConversionUtility();

@@ -15,6 +15,7 @@
 #include "h_memory.h"
 #include "h_nvram.h"
 #include "t_nvram.h"
+#include "test_dirs.h"
 #include "test_tasks.h"
 
 namespace {
@@ -105,8 +106,8 @@ BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
   if (getenv("VELMORA_CWD") == nullptr) {
-    std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/velmora-bench-XXXXXX";
-    if (mkdtemp(dir.data()) != nullptr) setenv("VELMORA_CWD", dir.c_str(), 1);
+    const std::string dir = TEST_MakeTempDir("velmora-bench");
+    if (!dir.empty()) setenv("VELMORA_CWD", dir.c_str(), 1);
   }
   opt_nolog = 1;
   TEST_vInitServiceLayer();
@@ -114,5 +115,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  TEST_vRemoveMadeTempDirs();
   return 0;
 }

@@ -19,6 +19,7 @@
 #include "h_memory.h"
 #include "linuxsvc.h"
 #include "t_nav_edit_int.h"
+#include "test_dirs.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ void Store(void) {
   static bool s_bDone = false;
   if (s_bDone) return;
   s_bDone = true;
-  char dir[] = "/tmp/velmora-bench-overlay-XXXXXX";
-  if (mkdtemp(dir) != nullptr) setenv("VELMORA_DEVROOT", dir, 1);
+  const std::string dir = TEST_MakeTempDir("velmora-bench-overlay");
+  if (!dir.empty()) setenv("VELMORA_DEVROOT", dir.c_str(), 1);
   G_TRUETYPE_bInit();
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueU32(FCID("CCST"), 3, P_HIGHEST);

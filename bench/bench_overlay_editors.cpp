@@ -18,6 +18,7 @@
 #include "t_nav_edit_lists.h"
 #include "t_nav_edit_rte.h"
 #include "t_nav_edit_wpt.h"
+#include "test_dirs.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ void Store(void) {
   static bool s_bDone = false;
   if (s_bDone) return;
   s_bDone = true;
-  char dir[] = "/tmp/velmora-bench-editors-XXXXXX";
-  if (mkdtemp(dir) != nullptr) setenv("VELMORA_DEVROOT", dir, 1);
+  const std::string dir = TEST_MakeTempDir("velmora-bench-editors");
+  if (!dir.empty()) setenv("VELMORA_DEVROOT", dir.c_str(), 1);
   G_TRUETYPE_bInit();
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueU32(FCID("CCST"), 3, P_HIGHEST);

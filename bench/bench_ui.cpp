@@ -146,5 +146,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, args.data());
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  TEST_vRemoveMadeTempDirs();
   return 0;
 }

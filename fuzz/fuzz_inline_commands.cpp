@@ -23,9 +23,8 @@ static void Line(const U8* pu8Bytes, U32 u32Count) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   opt_nolog = 1;
   FUZZ_vInit();
-  char rig[] = "/tmp/velmora-fuzz-inline-XXXXXX";
-  if (mkdtemp(rig) == nullptr) abort();
-  setenv("VELMORA_DEVROOT", rig, 1);
+  const std::string rig = FUZZ_sMakeRig("velmora-fuzz-inline");
+  setenv("VELMORA_DEVROOT", rig.c_str(), 1);
   H_DATABASE_vInit();
   T_NAV_vInitTracksWaypointsRoutes();
   T_INLINETEST_vInitState();

@@ -26,9 +26,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FUZZ_vInit();
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueU32(FCID("CCST"), 3, P_HIGHEST);
-  char rig[] = "/tmp/velmora-fuzz-load-XXXXXX";
-  if (mkdtemp(rig) == nullptr) abort();
-  setenv("VELMORA_DEVROOT", rig, 1);
+  const std::string rig = FUZZ_sMakeRig("velmora-fuzz-load");
+  setenv("VELMORA_DEVROOT", rig.c_str(), 1);
   s_base = std::string(rig) + "/usr/velmora/";
   return 0;
 }

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "fuzz_support.h"
 #include "h_database.h"
 #include "t_nmea_internal.h"
 #include "t_startup.h"
@@ -20,8 +21,7 @@ static NMEA_PORT_INFO* s_pPort = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // A rig of its own, so that a sentence's date never sets the host's clock.
-  char dir[] = "/tmp/velmora-fuzz-nmea-XXXXXX";
-  if (mkdtemp(dir) != nullptr) setenv("VELMORA_DEVROOT", dir, 1);
+  setenv("VELMORA_DEVROOT", FUZZ_sMakeRig("velmora-fuzz-nmea").c_str(), 1);
   opt_nolog = 1;
   LSVC_vInit();
   H_DATABASE_vInit();

@@ -20,9 +20,8 @@ static void Reply(const U8* pu8Bytes, U32 u32Count) { FUZZ_CHECK(u32Count > 0 &&
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   opt_nolog = 1;
   FUZZ_vInit();
-  char rig[] = "/tmp/velmora-fuzz-pcc-XXXXXX";
-  if (mkdtemp(rig) == nullptr) abort();
-  setenv("VELMORA_DEVROOT", rig, 1);
+  const std::string rig = FUZZ_sMakeRig("velmora-fuzz-pcc");
+  setenv("VELMORA_DEVROOT", rig.c_str(), 1);
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueU32(FCID("CCST"), 3, P_HIGHEST);
   T_NAV_vInitTracksWaypointsRoutes();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "linuxsvc.h"
 
@@ -25,6 +26,23 @@ static int FUZZ_nRemove(const char* path, const struct stat*, int, struct FTW*) 
 
 static void FUZZ_vRemoveBase(void) {
   if (!s_Base.empty()) nftw(s_Base.c_str(), FUZZ_nRemove, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+static std::vector<std::string> s_rigs;
+
+static void FUZZ_vRemoveRigs(void) {
+  for (const std::string& rig : s_rigs) nftw(rig.c_str(), FUZZ_nRemove, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string FUZZ_sMakeRig(const char* prefix) {
+  std::string rig = std::string("/tmp/") + prefix + "-XXXXXX";
+  if (mkdtemp(rig.data()) == nullptr) {
+    perror("velmora fuzz: rig directory");
+    abort();
+  }
+  if (s_rigs.empty()) atexit(FUZZ_vRemoveRigs);
+  s_rigs.push_back(rig);
+  return rig;
 }
 
 void FUZZ_vInit(void) {

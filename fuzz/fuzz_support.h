@@ -5,10 +5,15 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+
 #include "basetypes.h"
 
 // Call from LLVMFuzzerInitialize, before anything asks for the base directory.
 void FUZZ_vInit(void);
+
+// A fresh device rig, /tmp/prefix-XXXXXX, removed at exit like the base.
+std::string FUZZ_sMakeRig(const char* prefix);
 
 // Reads the input front to back; past its end every read gives zeros, so
 // any input is a whole one.

@@ -24,9 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FUZZ_vInit();
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueU32(FCID("CCST"), 3, P_HIGHEST);
-  char rig[] = "/tmp/velmora-fuzz-journal-XXXXXX";
-  if (mkdtemp(rig) == nullptr) abort();
-  setenv("VELMORA_DEVROOT", rig, 1);
+  const std::string rig = FUZZ_sMakeRig("velmora-fuzz-journal");
+  setenv("VELMORA_DEVROOT", rig.c_str(), 1);
   T_NAV_NVRAM_vInit();
   s_journal = std::string(rig) + "/usr/velmora/cr_track/track.";
   return 0;

@@ -22,9 +22,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FUZZ_vInit();
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueU32(FCID("CCST"), 3, P_HIGHEST);
-  char rig[] = "/tmp/velmora-fuzz-import-XXXXXX";
-  if (mkdtemp(rig) == nullptr) abort();
-  setenv("VELMORA_DEVROOT", rig, 1);
+  const std::string rig = FUZZ_sMakeRig("velmora-fuzz-import");
+  setenv("VELMORA_DEVROOT", rig.c_str(), 1);
   T_NAV_vInitTracksWaypointsRoutes();
   return 0;
 }

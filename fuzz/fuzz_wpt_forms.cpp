@@ -72,9 +72,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   FUZZ_vInit();
   H_DATABASE_vInit();
   H_DATABASE_bUpdateValueU32(FCID("CCST"), 3, P_HIGHEST);
-  char rig[] = "/tmp/velmora-fuzz-forms-XXXXXX";
-  if (mkdtemp(rig) == nullptr) abort();
-  setenv("VELMORA_DEVROOT", rig, 1);
+  const std::string rig = FUZZ_sMakeRig("velmora-fuzz-forms");
+  setenv("VELMORA_DEVROOT", rig.c_str(), 1);
   T_NAV_vInitTracksWaypointsRoutes();
   for (auto [key, mbox] : {std::pair{FCID("TVUE"), M_VIEW}, std::pair{FCID("TKBD"), M_KEYB},
                            std::pair{FCID("TMNU"), M_MENU}, std::pair{FCID("TALR"), M_ALARM}}) {

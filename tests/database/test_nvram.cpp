@@ -14,6 +14,7 @@
 
 #include "db_test_util.h"
 #include "nvram_test_util.h"
+#include "test_dirs.h"
 
 namespace {
 
@@ -334,8 +335,8 @@ TEST_F(StoreTest, StatusBitsPastTheLastSpecialSlotMarkNothing) {
 }
 
 TEST_F(StoreTest, InitMakesSearchableDirectories) {
-  std::string root = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/velmora-root-XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(root.data()));
+  const std::string root = TEST_MakeTempDir("velmora-root");
+  ASSERT_FALSE(root.empty());
   ASSERT_EQ(0, mkdir((root + "/tmp").c_str(), 0755));
   setenv("VELMORA_DEVROOT", root.c_str(), 1);
   mode_t saved = umask(027);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "test_dirs.h"
 #include "test_tasks.h"
 
 int main(int argc, char** argv) {
@@ -27,8 +28,9 @@ int main(int argc, char** argv) {
   // service layer on standard output would be read as a test name.
   if (!GTEST_FLAG_GET(list_tests)) TEST_vInitServiceLayer();
   const int rc = RUN_ALL_TESTS();
-  // Every test program makes one, thousands in a day's runs: a passing run's
-  // goes, a failing one's stays to be looked at.
+  // Every test program makes one, and many tests more, thousands in a day's
+  // runs: a passing run's go, a failing one's stay to be looked at.
+  if (rc == 0) TEST_vRemoveMadeTempDirs();
   if (!made.empty() && rc == 0) {
     std::error_code ignored;
     std::filesystem::remove_all(made, ignored);

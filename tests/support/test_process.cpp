@@ -185,12 +185,6 @@ TEST_RESULT TEST_Run(const std::string& program, const std::vector<std::string>&
   return TEST_Finish(TEST_Spawn(program, args, env), ms);
 }
 
-std::string TEST_MakeTempDir(const char* prefix) {
-  std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/" + prefix + "-XXXXXX";
-  if (mkdtemp(dir.data()) == nullptr) return "";
-  return dir;
-}
-
 double TEST_dLogSeconds(const std::string& out, const std::string& text) {
   const size_t at = out.find(text);
   if (at == std::string::npos) return -1;

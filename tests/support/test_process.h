@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "test_dirs.h"
+
 struct TEST_PROCESS {
   pid_t pid = -1;
   int outFd = -1;
@@ -51,5 +53,3 @@ TEST_RESULT TEST_Run(const std::string& program, const std::vector<std::string>&
 // column, the host's monotonic clock); -1 when there is none.
 double TEST_dLogSeconds(const std::string& out, const std::string& text);
 
-// A fresh empty directory under the test's temporary area.
-std::string TEST_MakeTempDir(const char* prefix);
