@@ -20,30 +20,27 @@ const TASK_PARAM TaskParams[ntasks] = {ROW10, ROW10, ROW10, ROW10, ROW10, ROW10,
 #undef ROW10
 #undef ROW
 
-static std::string s_Base;
-
 static int FUZZ_nRemove(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
-static void FUZZ_vRemoveBase(void) {
-  if (!s_Base.empty()) nftw(s_Base.c_str(), FUZZ_nRemove, 16, FTW_DEPTH | FTW_PHYS);
+// The base directory and the rigs, removed at exit.
+static std::vector<std::string> s_made;
+
+static void FUZZ_vRemoveMade(void) {
+  for (const std::string& made : s_made) nftw(made.c_str(), FUZZ_nRemove, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-static std::vector<std::string> s_rigs;
-
-static void FUZZ_vRemoveRigs(void) {
-  for (const std::string& rig : s_rigs) nftw(rig.c_str(), FUZZ_nRemove, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-std::string FUZZ_sMakeRig(const char* prefix) {
-  std::string rig = std::string("/tmp/") + prefix + "-XXXXXX";
-  if (mkdtemp(rig.data()) == nullptr) {
-    perror("velmora fuzz: rig directory");
+static std::string FUZZ_sMakeDir(const char* parent, const char* prefix) {
+  std::string made = std::string(parent) + "/" + prefix + "-XXXXXX";
+  if (mkdtemp(made.data()) == nullptr) {
+    perror("velmora fuzz: temporary directory");
     abort();
   }
-  if (s_rigs.empty()) atexit(FUZZ_vRemoveRigs);
-  s_rigs.push_back(rig);
-  return rig;
+  if (s_made.empty()) atexit(FUZZ_vRemoveMade);
+  s_made.push_back(made);
+  return made;
 }
+
+std::string FUZZ_sMakeRig(const char* prefix) { return FUZZ_sMakeDir("/tmp", prefix); }
 
 void FUZZ_vInit(void) {
   // Memory-backed where there is one: flushing a scratch store proves nothing
@@ -51,16 +48,11 @@ void FUZZ_vInit(void) {
   const char* tmp = getenv("TMPDIR");
   struct stat st;
   const char* dir = tmp != nullptr && tmp[0] != '\0' ? tmp : stat("/dev/shm", &st) == 0 ? "/dev/shm" : "/tmp";
-  s_Base = std::string(dir) + "/velmora-fuzz-XXXXXX";
-  if (mkdtemp(s_Base.data()) == nullptr) {
-    perror("velmora fuzz: base directory");
-    abort();
-  }
+  const std::string base = FUZZ_sMakeDir(dir, "velmora-fuzz");
   // The base directory and the device root (where the store keeps its
   // temporary directory) are both the fresh one.
-  setenv("VELMORA_CWD", s_Base.c_str(), 1);
-  setenv("VELMORA_DEVROOT", s_Base.c_str(), 1);
-  atexit(FUZZ_vRemoveBase);
+  setenv("VELMORA_CWD", base.c_str(), 1);
+  setenv("VELMORA_DEVROOT", base.c_str(), 1);
   // Millions of runs would otherwise log millions of lines; VELMORA_FUZZ_LOG=1
   // shows them while a finding is looked into.
   const char* log = getenv("VELMORA_FUZZ_LOG");

@@ -5,7 +5,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "test_dirs.h"
@@ -16,11 +15,8 @@ int main(int argc, char** argv) {
   // they write is where the parent looks.
   std::string made;
   if (getenv("VELMORA_CWD") == nullptr) {
-    std::string dir = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/velmora-test-XXXXXX";
-    if (mkdtemp(dir.data()) != nullptr) {
-      setenv("VELMORA_CWD", dir.c_str(), 1);
-      made = dir;
-    }
+    made = TEST_MakeTempDir("velmora-test");
+    if (!made.empty()) setenv("VELMORA_CWD", made.c_str(), 1);
   }
   ::testing::InitGoogleTest(&argc, argv);
   GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -30,10 +26,8 @@ int main(int argc, char** argv) {
   const int rc = RUN_ALL_TESTS();
   // Every test program makes one, and many tests more, thousands in a day's
   // runs: a passing run's go, a failing one's stay to be looked at.
-  if (rc == 0) TEST_vRemoveMadeTempDirs();
-  if (!made.empty() && rc == 0) {
-    std::error_code ignored;
-    std::filesystem::remove_all(made, ignored);
+  if (rc == 0) {
+    TEST_vRemoveMadeTempDirs();
   } else if (!made.empty()) {
     fprintf(stderr, "kept for inspection: %s\n", made.c_str());
   }
