@@ -4,7 +4,8 @@
 // SIGTERM are taken by a thread of their own, never in signal context.
 
 #include <errno.h>
-#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -32,7 +33,7 @@ static std::atomic<BOOLEAN> s_bExiting;
 static std::atomic<BOOLEAN> s_bDebugThreadStarted;
 static std::atomic<BOOLEAN> s_bQuitThreadStarted;
 static std::once_flag s_FirstLineOnce;
-static int s_anSignalPipe[2] = {-1, -1};
+static std::atomic<pthread_t> s_signalThread;  // set before the handler is
 
 static S64 LOG_s64BootMillis(void) {
   struct timespec now;
@@ -101,47 +102,67 @@ static void sigterm_handler(int signal) {
   lm_exit(__FILE_NAME__, __LINE__, 2);
 }
 
-static void LOG_vSignalCatcher(int signal) {
-  unsigned char byte = (unsigned char)signal;
-  int saved = errno;
-  (void)!write(s_anSignalPipe[1], &byte, 1);
-  errno = saved;
+// The process's ends, taken by the signal thread alone.
+static sigset_t LOG_endingSignals(void) {
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGTERM);
+  return ending;
 }
 
+// The signal thread keeps the signals blocked and waits for them. Were it
+// to take them in a handler in a blocking read, a thread checker would leave
+// the handler pending until the read returned, which the read, restarted
+// after the signal, never did: the unit then missed its SIGTERM.
 static void* LOG_pvSignalThread(void*) {
+  const sigset_t ending = LOG_endingSignals();
   for (;;) {
-    unsigned char signal;
-    ssize_t n = read(s_anSignalPipe[0], &signal, 1);
-    if (n < 0 && errno == EINTR) continue;
-    if (n != 1) {
+    int signal = 0;
+    const int error = sigwait(&ending, &signal);
+    if (error != 0) {
       // Nothing would end the process on SIGTERM from now on: say so.
-      log_me("[%d]%s: the signal pipe failed (%s): SIGINT and SIGTERM are no longer taken", __LINE__, __func__,
-             n == 0 ? "closed" : strerror(errno));
+      log_me("[%d]%s: waiting for signals failed (%s): SIGINT and SIGTERM are no longer taken", __LINE__, __func__,
+             strerror(error));
       return nullptr;
     }
     sigterm_handler(signal);
   }
 }
 
+// Every other thread leaves the signals unblocked, so that the programs it
+// starts take them as any program does, and hands them on.
+static void LOG_vSignalCatcher(int signal) {
+  const int saved = errno;
+  pthread_kill(s_signalThread.load(), signal);
+  errno = saved;
+}
+
 static void LOG_vFirstLine(void) {
   s_output_handle = stdout;
-  if (pipe2(s_anSignalPipe, O_CLOEXEC) != 0) return;
+  // The signal thread starts with the signals blocked: none lands on it
+  // before it waits.
+  const sigset_t ending = LOG_endingSignals();
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &ending, &before);
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   pthread_attr_setstacksize(&attr, LSVC_szStackSize(24576));
   pthread_t thread;
-  if (pthread_create(&thread, &attr, LOG_pvSignalThread, nullptr) == 0) {
-    pthread_setname_np(thread, "signal");
-    struct sigaction sa;
-    memset(&sa, 0, sizeof sa);
-    sa.sa_handler = LOG_vSignalCatcher;
-    sa.sa_flags = SA_RESTART;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-  }
+  const BOOLEAN bStarted = pthread_create(&thread, &attr, LOG_pvSignalThread, nullptr) == 0;
   pthread_attr_destroy(&attr);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (!bStarted) return;
+  pthread_setname_np(thread, "signal");
+  s_signalThread = thread;
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = LOG_vSignalCatcher;
+  sa.sa_flags = SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
 }
 
 static void* lm_debug(void*) {
