@@ -1,5 +1,6 @@
 #include "platform_rig.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -28,6 +29,13 @@ const std::string& RIG_Dir(void) {
   static std::string s_dir;
   static std::once_flag s_once;
   std::call_once(s_once, [] {
+    // A death test's child ends without removing what it made: it takes the
+    // rig of the test that started it, which removes it.
+    const char* pcParent = getenv("VELMORA_DEVROOT");
+    if (!GTEST_FLAG_GET(internal_run_death_test).empty() && pcParent != nullptr) {
+      s_dir = pcParent;
+      return;
+    }
     s_dir = TEST_MakeTempDir("velmora-rig");
     // Each test program makes its own, megabytes with its frame buffer: gone
     // with the program, or thousands of runs fill the disk.
