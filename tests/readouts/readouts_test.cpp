@@ -36,7 +36,7 @@ U64 s_u64EdgeStart = 0;
 // The buzzer is silenced whether or not it sounds; only a change is an edge.
 void Sink(float frequency) {
   std::lock_guard<std::mutex> lock(s_edgeLock);
-  const double ms = (double)(L_CLOCK_qwGetTimeInMicros() - s_u64EdgeStart) / 1000.0;
+  const double ms = EdgeClockMs();
   if (frequency != 0 || (!s_edges.empty() && s_edges.back().frequency != 0)) s_edges.push_back({ms, frequency});
 }
 
@@ -142,14 +142,18 @@ bool WaitForEdges(size_t n, int ms) {
   return WaitFor([n] { return Edges().size() >= n; }, ms);
 }
 
-// Every edge is due at its place counted from the burst's first edge, to the
+double EdgeClockMs(void) { return (double)(L_CLOCK_qwGetTimeInMicros() - s_u64EdgeStart) / 1000.0; }
+
+// Every edge is due at its place counted from the burst's start, to the
 // nearest millisecond, and never comes early; a busy machine only makes it
-// late.
-void ExpectPulses(const std::vector<EDGE>& edges, size_t first, float frequency, int count, double on, double off) {
+// late. The start is at or after the ask. The first edge is no origin: it
+// may be heard late itself while the edges after it keep to the start.
+void ExpectPulses(const std::vector<EDGE>& edges, size_t first, double askedMs, float frequency, int count, double on,
+                  double off) {
   ASSERT_GE(edges.size(), first + 2 * (size_t)count);
   for (int i = 0; i < 2 * count; i++) {
     const EDGE& edge = edges[first + i];
-    const double late = edge.ms - edges[first].ms - (i / 2) * (on + off) - (i % 2) * on;
+    const double late = edge.ms - askedMs - (i / 2) * (on + off) - (i % 2) * on;
     EXPECT_EQ(i % 2 == 0 ? frequency : 0.0f, edge.frequency) << "edge " << i;
     EXPECT_GE(late, -1.0) << "edge " << i;
   }

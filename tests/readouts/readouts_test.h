@@ -39,9 +39,13 @@ struct EDGE {
 };
 std::vector<EDGE> Edges(void);
 void ClearEdges(void);
+// Now, in ms since ClearEdges.
+double EdgeClockMs(void);
 bool WaitForEdges(size_t n, int ms);
-// Expects count pulses of one frequency, on and off ms long, from edge first.
-void ExpectPulses(const std::vector<EDGE>& edges, size_t first, float frequency, int count, double on, double off);
+// Expects count pulses of one frequency, on and off ms long, from edge first,
+// of a burst asked for at askedMs.
+void ExpectPulses(const std::vector<EDGE>& edges, size_t first, double askedMs, float frequency, int count, double on,
+                  double off);
 
 // What reached the stand-ins since the last call: "+330" or "-330" for a
 // layer registered or removed, "+3FE/2" (keys and state) or "-3FE" for keys.

@@ -52,7 +52,7 @@ TEST_F(Alarm, TheMostSeriousIsShownWithItsToneAndAnsweringItBringsTheNextBackInS
   Raise(LOW_BATTERY_ALARM, Plain("Low Voltage"));
   EXPECT_EQ(LOW_BATTERY_ALARM, T_ALARM_eCurrentAlarm());
   ASSERT_TRUE(rt::WaitForEdges(6, 2000));
-  rt::ExpectPulses(rt::Edges(), 0, 2070, 3, 150, 50);
+  rt::ExpectPulses(rt::Edges(), 0, 0, 2070, 3, 150, 50);
 
   rt::ClearEdges();
   Key(HKEY_MASK_MENU);

@@ -49,13 +49,14 @@ TEST_F(Tone, AlarmsOnlySilencesClicksAndFishButSoundsAlarmsThroughWhichNoClickIs
   rt::Sync(M_TONE);
   L_CLOCK_Sleep(150);
   EXPECT_TRUE(rt::Edges().empty());
+  const double asked = rt::EdgeClockMs();
   U_TONE_bPlayTone(TONE_GENERAL_ALERT, nullptr, TRUE);
   Set(FCID("STMD"), TONE_MODE_ALL);
   L_SEMA_Signal(SEMA_KEYCLICK_BAD);
   ASSERT_TRUE(rt::WaitForEdges(6, 2000));
   L_CLOCK_Sleep(150);
   EXPECT_EQ(6u, rt::Edges().size()) << "the click came while the alert played";
-  rt::ExpectPulses(rt::Edges(), 0, 2070, 3, 150, 50);
+  rt::ExpectPulses(rt::Edges(), 0, asked, 2070, 3, 150, 50);
 }
 
 TEST_F(Tone, ANewPitchPlaysTheTestBurstAtItAndAPitchOutOfRangeIsCorrected) {
