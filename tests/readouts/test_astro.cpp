@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "astro.h"
+#include "test_dirs.h"
+#include "test_tempdir.h"
 
 #if VELMORA_ASTRO_LIBNOVA
 #include <libnova/lunar.h>
@@ -242,9 +244,9 @@ TEST(AlmanacPeers, MoonPhaseDatesAgreeWithLibnovaWithinADay) {
 
 TEST(AlmanacPeers, SunEventsAndMoonDatesAgreeWithPyEphem) {
   const std::string script = READOUTS_TEST_DIR "/almanac_peer.py";
-  char dirTemplate[] = "/tmp/almanacXXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(dirTemplate));
-  const std::string dir = dirTemplate;
+  const TEST_TEMP_DIR temp{TEST_MakeTempDir("velmora-almanac")};
+  const std::string& dir = temp.dir;
+  ASSERT_FALSE(dir.empty());
   const std::string in = dir + "/questions", out = dir + "/answers";
   FILE* f = fopen(in.c_str(), "w");
   ASSERT_NE(nullptr, f);

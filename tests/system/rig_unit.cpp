@@ -163,6 +163,10 @@ bool WaitForCount(TEST_PROCESS* p, const std::string& text, size_t n, int ms) {
 
 std::unique_ptr<TEST_PROCESS> Start(const std::string& rig, const std::string& base) {
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig, "VELMORA_CWD=" + base});
+  // The start-up task takes the keys before it says it is ready.
+  if (TEST_bWaitForOutput(unit.get(), "T_STARTUP_vMain: initialised after", 20000)) {
+    EXPECT_EQ(0, Tool(rig, "key hold EXIT --ms 100"));
+  }
   EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "every task has taken run-system", 20000)) << Out(unit.get());
   return unit;
 }
