@@ -141,8 +141,17 @@ struct PC_SESSION {
   void ConnectWithOneRequest(void) {
     ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "channel 2 released", 60000)) << Out(unit.get());
     ASSERT_NO_FATAL_FAILURE(Open());
-    pc.Until([](const std::string&) { return true; });  // the NMEA task's queries to the line
-    ASSERT_EQ("#1234567890\r\n", pc.Ask("#T\r"));
+    // What the NMEA task asked the line before it gave it back may still be
+    // on its way through the rig's relay: it may come first, but no other
+    // answer, and nothing after.
+    const std::string kTest = "#1234567890\r\n";
+    pc.Send("#T\r");
+    const std::string got =
+        pc.Until([&kTest](const std::string& g) { return g.find(kTest) != std::string::npos; });
+    const size_t at = got.find(kTest);
+    ASSERT_NE(std::string::npos, at) << got;
+    EXPECT_EQ(std::string::npos, got.substr(0, at).find('#')) << got;
+    ASSERT_EQ(kTest, got.substr(at));
   }
 
   // A PC program on the line through socat's pipes (lrzsz flushes a
