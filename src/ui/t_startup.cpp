@@ -88,6 +88,11 @@ static MSG_READ_PERSONALIZED* s_pPersonalRequest;
 // The run-system mails out, each kept until its task acknowledges it.
 static GENERIC_MESSAGE* s_apRunSystemOut[sizeof s_aRunSystemMailboxes / sizeof s_aRunSystemMailboxes[0]];
 static BOOLEAN s_bRunSystemOut;
+// When run-system went out, and whether the view task has been told the
+// system is up (once every task has it, or once the wait for the slow ones
+// has run out).
+static U64 s_qwRunSystemSentMs;
+static BOOLEAN s_bSystemUpTold;
 
 constexpr U32 STARTUP_POWER_UP_MS = 8000;
 constexpr U32 STARTUP_MENU_MS = 5000;
@@ -96,6 +101,9 @@ constexpr U32 STARTUP_EXIT_HOLD_MS = 6000;
 constexpr U32 STARTUP_EXIT_WAIT_MAX_MS = 3000;
 constexpr U32 STARTUP_TASK_WAIT_MS = 5000;
 constexpr U32 STARTUP_REPLY_WAIT_MS = 2000;
+// How long the views wait for the tasks that have not taken run-system yet
+// to register theirs.
+constexpr U32 STARTUP_RUN_SYSTEM_WAIT_MS = 10000;
 constexpr int STARTUP_NVR_POLLS = 50;
 constexpr U32 STARTUP_NVR_POLL_MS = 100;
 constexpr U32 STARTUP_KEYS = 0xFBFE;  // every key but POWER
@@ -525,6 +533,12 @@ static void STARTUP_vInit(void) {
 // sent what it registers (menu items, layers, keys) on being told to run. The
 // start-up timer's semaphore carries the acknowledgements: the timer is
 // stopped for good by now.
+static void STARTUP_vTellSystemUp(void) {
+  if (s_bSystemUpTold) return;
+  s_bSystemUpTold = TRUE;
+  T_VIEW_vSetSystemUp(TRUE);
+}
+
 static void STARTUP_vSendRunSystem(void) {
   char acSent[25 * 4 + 1] = "";
   U32 u32Sent = 0;
@@ -542,7 +556,9 @@ static void STARTUP_vSendRunSystem(void) {
     const size_t used = strlen(acSent);
     snprintf(acSent + used, sizeof acSent - used, " %d", (int)mbox);
   }
+  s_qwRunSystemSentMs = STARTUP_qwSincePowerUp();
   log_me("[%d]%s: run-system sent to %u tasks:%s", __LINE__, __func__, u32Sent, acSent);
+  if (!s_bRunSystemOut) STARTUP_vTellSystemUp();
 }
 
 // Frees the acknowledged run-system mails; once the last is back, says so.
@@ -562,6 +578,7 @@ static void STARTUP_vTakeBackRunSystem(void) {
   s_bRunSystemOut = FALSE;
   log_me("[%d]%s: every task has taken run-system after %llu ms", __LINE__, __func__,
          (unsigned long long)STARTUP_qwSincePowerUp());
+  STARTUP_vTellSystemUp();
 }
 
 static void STARTUP_vEnterDiagnostic(void) {
@@ -771,6 +788,11 @@ static void STARTUP_vNewData(const MESSAGE_NEW_DATA* pMsg) {
 
 static void STARTUP_vTick(void) {
   H_DATABASE_vSendAllInvalidData();
+  if (s_bRunSystemOut && !s_bSystemUpTold && STARTUP_qwSincePowerUp() - s_qwRunSystemSentMs >= STARTUP_RUN_SYSTEM_WAIT_MS) {
+    log_me("[%d]%s: tasks still without run-system after %u ms, the views go on without them", __LINE__, __func__,
+           STARTUP_RUN_SYSTEM_WAIT_MS);
+    STARTUP_vTellSystemUp();
+  }
   if (++s_u32Ticks % STARTUP_TICKS_PER_AGE == 0) {
     U32 u32Age = 0;
     H_DATABASE_bFetchU32(FCID("SAGE"), &u32Age, nullptr, nullptr);

@@ -820,12 +820,32 @@ static void VIEW_vDrawView(BITMAP* pPage, LAYER_ITEM* pView) {
   if (pView->eSplit != SPLIT_FULL_WINDOW) VIEW_vDrawDivider(pPage, pView);
 }
 
+// Until every task runs, the saved view may be one whose task has not
+// registered it yet (EXIT on the splash starts the system before the last
+// tasks are up): it is waited for, on the bare background, not passed over,
+// which would lose the boater's view. A view that is there but hidden, or
+// none at all, is passed over at once.
+static std::atomic<bool> s_bSystemUp{false};
+
+void T_VIEW_vSetSystemUp(BOOLEAN bUp) {
+  s_bSystemUp = bUp != FALSE;
+  if (bUp) T_VIEW_vRequestExpeditedViewUpdate();
+}
+
+static BOOLEAN VIEW_bMayPassOver(LAYER_ID layer) {
+  if (layer == NO_VIEW_PRIORITY || s_bSystemUp) return TRUE;
+  for (const LAYER_ITEM* p = s_playerHeadPointer; p != nullptr && p->layer <= layer; p = p->next) {
+    if (p->layer == layer) return TRUE;
+  }
+  return FALSE;
+}
+
 static void VIEW_vComposeLayers(BITMAP* pPage) {
   s_windowSpec.currentLayer = T_VIEW_eCurrentLayer();
   s_windowSpec.activeWindow = (SPLIT_WINDOW_TYPE)s_activeWindow.load();
   LAYER_ITEM* pView = s_windowSpec.currentLayer == NO_VIEW_PRIORITY ? nullptr : VIEW_pShownView(s_windowSpec.currentLayer);
   // The view to show moves on once CVEW's notice is handled; this frame has none.
-  if (pView == nullptr) T_VIEW_vSetNextBackgroundLayer();
+  if (pView == nullptr && VIEW_bMayPassOver(s_windowSpec.currentLayer)) T_VIEW_vSetNextBackgroundLayer();
   LAYER_ITEM* pLater = s_playerHeadPointer;
   if (pView == nullptr) {
     POINT origin = {0, 0};

@@ -66,6 +66,10 @@ LAYER_ID T_VIEW_GetSelectableView(const char* selectableView);
 // Chooses the shown base view after the current one (wrapping round) and
 // writes it to CVEW; NO_VIEW_PRIORITY when there is none.
 void T_VIEW_vSetNextBackgroundLayer(void);
+// Told by the start-up task once every task has taken its run-system order
+// (or it has stopped waiting for them): until then a current view that no
+// task has registered yet is waited for rather than passed over.
+void T_VIEW_vSetSystemUp(BOOLEAN bUp);
 
 // Split geometry for draw functions that lay out panes themselves: o is the
 // data-box column's width while SDBO is DATA_BOXES_ON, else 0.

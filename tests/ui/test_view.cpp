@@ -193,6 +193,24 @@ TEST_F(View, WithNoShownViewTheViewIsMinusTwoAndFramesAreTheBackgroundWithTheOve
   EXPECT_EQ(0u, other);
 }
 
+// EXIT on the splash can start the system before the task of the saved view
+// has registered it: the frames wait for it, where passing it over would
+// show the chart and save that at shutdown. Once the system is up, a view
+// no task has registered is passed over as before.
+TEST_F(View, TheSavedViewIsWaitedForUntilTheSystemIsUpAndPassedOverAfter) {
+  T_VIEW_vSetSystemUp(FALSE);
+  ASSERT_TRUE(UI_bRegister({CHART_VIEW_PRIORITY, DrawPane, USED_BY_NONE, 0, SPLIT_FULL_WINDOW, 0, FALSE, nullptr, 0x001F}));
+  Show(SONAR_VIEW_PRIORITY);
+  EXPECT_EQ(SONAR_VIEW_PRIORITY, U_VIEW_eCurrentView()) << "passed over before its task was up";
+  ASSERT_TRUE(UI_bRegister({SONAR_VIEW_PRIORITY, DrawRed}));
+  UI_vFrame();
+  EXPECT_EQ(0xF800, Pixel(400, 240));
+
+  T_VIEW_vSetSystemUp(TRUE);
+  Show(SONAR_ZOOM_VIEW_PRIORITY);
+  EXPECT_TRUE(UI_bWaitFor([] { return U_VIEW_eCurrentView() == SONAR_VIEW_PRIORITY; })) << "the first shown view";
+}
+
 // At 50 %: left/right on 800 pixels, upper/lower on 480, y upward.
 TEST_F(View, SplitPanesEndThreePixelsEitherSideOfTheirFiveLineDivider) {
   H_DATABASE_bUpdateEverythingS32(FCID("SQS5"), 50, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_STALE);

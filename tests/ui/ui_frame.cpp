@@ -67,6 +67,8 @@ void UI_vStart(void) {
     ASSERT_TRUE(UI_bWaitFor([] { return UI_bPublished("TVUE") && UI_bPublished("TKBD") && UI_bPublished("TDSP"); }));
     // The view-key task is told only by the tests of it, which then take its keys.
     UI_vSend(M_VIEW, CMD_ID_RUN_SYSTEM);
+    // No start-up task here to say that every task runs.
+    T_VIEW_vSetSystemUp(TRUE);
   });
 }
 
