@@ -1,9 +1,11 @@
 #include "rig_unit.h"
 
 #include <fcntl.h>
+#include <linux/input.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -58,8 +60,10 @@ std::vector<COLOR> Screen(const std::string& rig) { return GOLDEN_RigScreen(rig)
 
 std::vector<COLOR> WaitForScreen(const std::string& rig, const std::function<bool(const std::vector<COLOR>&)>& bShows,
                                  int ms) {
+  // A look reads and compares the whole screen: looked at every 2 ms, under
+  // a sanitizer the test took more of the processors than the unit it waits on.
   std::vector<COLOR> screen;
-  TEST_bWaitUntil([&] { return bShows(screen = Screen(rig)); }, (U64)ms);
+  TEST_bWaitUntilEvery([&] { return bShows(screen = Screen(rig)); }, (U64)ms, 20);
   return screen;
 }
 
@@ -161,13 +165,47 @@ bool WaitForCount(TEST_PROCESS* p, const std::string& text, size_t n, int ms) {
   return TEST_bWaitUntil([&] { return Count(Out(p), text) >= n; }, (U64)ms);
 }
 
+// EXIT held for a thumb's press, written to the rig's keypad from here: the
+// rig tool's own start can take seconds on a loaded machine.
+static void HoldExitNow(const std::string& rig) {
+  const int fd = open((rig + "/dev/input/event6").c_str(), O_WRONLY | O_NONBLOCK);
+  ASSERT_GE(fd, 0) << "no unit reads the keypad";
+  constexpr U16 kExit = 30;
+  for (const S32 value : {1, 0}) {
+    timeval now = {};
+    gettimeofday(&now, nullptr);
+    input_event events[2] = {};
+    for (input_event& e : events) {
+      e.input_event_sec = now.tv_sec;
+      e.input_event_usec = now.tv_usec;
+    }
+    events[0].type = EV_KEY;
+    events[0].code = kExit;
+    events[0].value = value;
+    events[1].type = EV_SYN;
+    EXPECT_EQ((ssize_t)sizeof events, write(fd, events, sizeof events));
+    if (value == 1) usleep(100 * 1000);
+  }
+  close(fd);
+}
+
 std::unique_ptr<TEST_PROCESS> Start(const std::string& rig, const std::string& base) {
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig, "VELMORA_CWD=" + base});
-  // The start-up task takes the keys before it says it is ready.
-  if (TEST_bWaitForOutput(unit.get(), "T_STARTUP_vMain: initialised after", 20000)) {
-    EXPECT_EQ(0, Tool(rig, "key hold EXIT --ms 100"));
+  // The start-up task takes the keys before it says it is ready, and the
+  // splash ends by itself 8 s after power-up. An EXIT that came after that
+  // would go back a view: a unit that was that slow to get ready (a loaded
+  // machine, a sanitizer) waits the splash out instead.
+  const std::string ready = "T_STARTUP_vMain: initialised after ";
+  constexpr unsigned long kSplashMs = 8000, kKeyMarginMs = 3000;
+  if (TEST_bWaitForOutput(unit.get(), ready, 20000)) {
+    const std::string out = Out(unit.get());
+    const unsigned long ms = strtoul(out.c_str() + out.find(ready) + ready.size(), nullptr, 10);
+    if (ms + kKeyMarginMs < kSplashMs) HoldExitNow(rig);
   }
   EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "every task has taken run-system", 20000)) << Out(unit.get());
+  // The start-up task's mailbox is 17; an EXIT down in the view-key task's
+  // (6) has gone back a view.
+  EXPECT_EQ(std::string::npos, Out(unit.get()).find("key EXIT down, for mailbox 6\r")) << "EXIT came after the splash";
   return unit;
 }
 

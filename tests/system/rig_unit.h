@@ -69,7 +69,8 @@ std::unique_ptr<TEST_PROCESS> FixFeed(const std::string& rig);
 // The unit started on the rig over the base directory, once every task has
 // taken its order to run (and so has sent the items it registers then).
 // EXIT on the splash starts it at once, as it does for a boater: the eight
-// seconds the splash waits otherwise are the StartUp tests' to time.
+// seconds the splash waits otherwise are the StartUp tests' to time. A unit
+// too slow to get ready for the key to come in time waits them out.
 std::unique_ptr<TEST_PROCESS> Start(const std::string& rig, const std::string& base);
 
 // MENU until the view's express menu opens: it has rows once there is a fix
