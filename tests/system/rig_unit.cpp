@@ -168,7 +168,10 @@ bool WaitForCount(TEST_PROCESS* p, const std::string& text, size_t n, int ms) {
 // EXIT held for a thumb's press, written to the rig's keypad from here: the
 // rig tool's own start can take seconds on a loaded machine.
 static void HoldExitNow(const std::string& rig) {
-  const int fd = open((rig + "/dev/input/event6").c_str(), O_WRONLY | O_NONBLOCK);
+  // A FIFO refuses a writer while it has no reader: the keyboard task's
+  // thread may open its end just after the start-up task says it is ready.
+  int fd = -1;
+  TEST_bWaitUntil([&] { return (fd = open((rig + "/dev/input/event6").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 1000);
   ASSERT_GE(fd, 0) << "no unit reads the keypad";
   constexpr U16 kExit = 30;
   for (const S32 value : {1, 0}) {
