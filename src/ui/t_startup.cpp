@@ -537,6 +537,7 @@ static void STARTUP_vTellSystemUp(void) {
   if (s_bSystemUpTold) return;
   s_bSystemUpTold = TRUE;
   T_VIEW_vSetSystemUp(TRUE);
+  T_VIEW_vRequestExpeditedViewUpdate();
 }
 
 static void STARTUP_vSendRunSystem(void) {

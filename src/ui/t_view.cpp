@@ -827,10 +827,7 @@ static void VIEW_vDrawView(BITMAP* pPage, LAYER_ITEM* pView) {
 // none at all, is passed over at once.
 static std::atomic<bool> s_bSystemUp{false};
 
-void T_VIEW_vSetSystemUp(BOOLEAN bUp) {
-  s_bSystemUp = bUp != FALSE;
-  if (bUp) T_VIEW_vRequestExpeditedViewUpdate();
-}
+void T_VIEW_vSetSystemUp(BOOLEAN bUp) { s_bSystemUp = bUp != FALSE; }
 
 static BOOLEAN VIEW_bMayPassOver(LAYER_ID layer) {
   if (layer == NO_VIEW_PRIORITY || s_bSystemUp) return TRUE;

@@ -68,7 +68,8 @@ LAYER_ID T_VIEW_GetSelectableView(const char* selectableView);
 void T_VIEW_vSetNextBackgroundLayer(void);
 // Told by the start-up task once every task has taken its run-system order
 // (or it has stopped waiting for them): until then a current view that no
-// task has registered yet is waited for rather than passed over.
+// task has registered yet is waited for rather than passed over. The next
+// frame passes over one still missing.
 void T_VIEW_vSetSystemUp(BOOLEAN bUp);
 
 // Split geometry for draw functions that lay out panes themselves: o is the

@@ -55,6 +55,8 @@ void UI_vStart(void) {
     ASSERT_TRUE(G_TRUETYPE_bInit());
     for (const auto& b : s_aBindings) L_MBOX_DefineSema(b.mbox, b.sema);
     H_DATABASE_bUpdateEverythingU32(FCID("TMNU"), (U32)UI_MENU_MBOX, P_NORMAL, D_MAILBOX, nullptr, DB_NEVER_STALE);
+    // No start-up task here to say that every task runs.
+    T_VIEW_vSetSystemUp(TRUE);
     ASSERT_EQ(0, TEST_StartTask(VIEWTASK, T_VIEW_vMain));
     ASSERT_EQ(0, TEST_StartTask(VIEWKEYTASK, T_VIEWKEY_vMain));
     ASSERT_EQ(0, TEST_StartTask(KBDTASK, T_KEYBOARD_vMain));
@@ -67,8 +69,6 @@ void UI_vStart(void) {
     ASSERT_TRUE(UI_bWaitFor([] { return UI_bPublished("TVUE") && UI_bPublished("TKBD") && UI_bPublished("TDSP"); }));
     // The view-key task is told only by the tests of it, which then take its keys.
     UI_vSend(M_VIEW, CMD_ID_RUN_SYSTEM);
-    // No start-up task here to say that every task runs.
-    T_VIEW_vSetSystemUp(TRUE);
   });
 }
 
