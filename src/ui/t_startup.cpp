@@ -529,10 +529,8 @@ static void STARTUP_vInit(void) {
 // ---------------------------------------------------------------------------
 // Starting the system
 
-// Each task acknowledges its mail once it has handled it, and by then has
-// sent what it registers (menu items, layers, keys) on being told to run. The
-// start-up timer's semaphore carries the acknowledgements: the timer is
-// stopped for good by now.
+// The views stop waiting for views not registered yet, and the next frame
+// passes over any still missing.
 static void STARTUP_vTellSystemUp(void) {
   if (s_bSystemUpTold) return;
   s_bSystemUpTold = TRUE;
@@ -540,6 +538,10 @@ static void STARTUP_vTellSystemUp(void) {
   T_VIEW_vRequestExpeditedViewUpdate();
 }
 
+// Each task acknowledges its mail once it has handled it, and by then has
+// sent what it registers (menu items, layers, keys) on being told to run. The
+// start-up timer's semaphore carries the acknowledgements: the timer is
+// stopped for good by now.
 static void STARTUP_vSendRunSystem(void) {
   char acSent[25 * 4 + 1] = "";
   U32 u32Sent = 0;
@@ -789,7 +791,8 @@ static void STARTUP_vNewData(const MESSAGE_NEW_DATA* pMsg) {
 
 static void STARTUP_vTick(void) {
   H_DATABASE_vSendAllInvalidData();
-  if (s_bRunSystemOut && !s_bSystemUpTold && STARTUP_qwSincePowerUp() - s_qwRunSystemSentMs >= STARTUP_RUN_SYSTEM_WAIT_MS) {
+  if (s_bRunSystemOut && !s_bSystemUpTold &&
+      STARTUP_qwSincePowerUp() - s_qwRunSystemSentMs >= STARTUP_RUN_SYSTEM_WAIT_MS) {
     log_me("[%d]%s: tasks still without run-system after %u ms, the views go on without them", __LINE__, __func__,
            STARTUP_RUN_SYSTEM_WAIT_MS);
     STARTUP_vTellSystemUp();

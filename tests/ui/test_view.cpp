@@ -199,7 +199,7 @@ TEST_F(View, WithNoShownViewTheViewIsMinusTwoAndFramesAreTheBackgroundWithTheOve
 // no task has registered is passed over as before.
 TEST_F(View, TheSavedViewIsWaitedForUntilTheSystemIsUpAndPassedOverAfter) {
   T_VIEW_vSetSystemUp(FALSE);
-  ASSERT_TRUE(UI_bRegister({CHART_VIEW_PRIORITY, DrawPane, USED_BY_NONE, 0, SPLIT_FULL_WINDOW, 0, FALSE, nullptr, 0x001F}));
+  ASSERT_TRUE(UI_bRegister({.layer = CHART_VIEW_PRIORITY, .pDraw = DrawPane, .user = 0x001F}));
   Show(SONAR_VIEW_PRIORITY);
   EXPECT_EQ(SONAR_VIEW_PRIORITY, U_VIEW_eCurrentView()) << "passed over before its task was up";
   ASSERT_TRUE(UI_bRegister({SONAR_VIEW_PRIORITY, DrawRed}));
