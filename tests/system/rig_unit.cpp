@@ -165,9 +165,10 @@ bool WaitForCount(TEST_PROCESS* p, const std::string& text, size_t n, int ms) {
   return TEST_bWaitUntil([&] { return Count(Out(p), text) >= n; }, (U64)ms);
 }
 
-// EXIT held for a thumb's press, written to the rig's keypad from here: the
-// rig tool's own start can take seconds on a loaded machine.
-static void HoldExitNow(const std::string& rig) {
+// EXIT down and, once the unit has taken it, up again, written to the rig's
+// keypad from here: the rig tool's own start can take seconds on a loaded
+// machine.
+static void PressExitNow(const std::string& rig, TEST_PROCESS* unit) {
   // A FIFO refuses a writer while it has no reader: the keyboard task's
   // thread may open its end just after the start-up task says it is ready.
   int fd = -1;
@@ -187,7 +188,7 @@ static void HoldExitNow(const std::string& rig) {
     events[0].value = value;
     events[1].type = EV_SYN;
     EXPECT_EQ((ssize_t)sizeof events, write(fd, events, sizeof events));
-    if (value == 1) usleep(100 * 1000);
+    if (value == 1) TEST_bWaitForOutput(unit, "key EXIT down", 3000);
   }
   close(fd);
 }
@@ -203,7 +204,7 @@ std::unique_ptr<TEST_PROCESS> Start(const std::string& rig, const std::string& b
   if (TEST_bWaitForOutput(unit.get(), ready, 20000)) {
     const std::string out = Out(unit.get());
     const unsigned long ms = strtoul(out.c_str() + out.find(ready) + ready.size(), nullptr, 10);
-    if (ms + kKeyMarginMs < kSplashMs) HoldExitNow(rig);
+    if (ms + kKeyMarginMs < kSplashMs) PressExitNow(rig, unit.get());
   }
   EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "every task has taken run-system", 20000)) << Out(unit.get());
   // The start-up task's mailbox is 17; an EXIT down in the view-key task's
