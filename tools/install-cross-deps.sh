@@ -37,17 +37,8 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
+. tools/apt-install.sh
 if [ ${#target[@]} -gt 0 ] && ! dpkg --print-foreign-architectures | grep -qx armhf; then
-  $sudo dpkg --add-architecture armhf
+  as_root dpkg --add-architecture armhf
 fi
-# A mirror caught mid-sync fails an index now and then: a few tries, and
-# then the indexes at hand, which hold what a machine of this release needs.
-for try in 1 2 3; do
-  $sudo apt-get update -qq && break
-  [ "$try" -eq 3 ] && echo "apt-get update failed three times; installing from the indexes at hand" >&2
-  sleep $((try * 15))
-done
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_install "${missing[@]}"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # tools/install-deps.sh against a stand-in package database: a machine that
 # also has the board's armhf packages installs nothing twice, and a package
-# present only for armhf is installed for the host.
+# present only for armhf is installed for the host. Both install scripts
+# wait, saying so, while another install holds the package manager's lock,
+# and install once it is free; an error of another kind ends them at once.
 set -euo pipefail
 script="$1/tools/install-deps.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'touch "$work/free"; wait; rm -rf "$work"' EXIT
 mkdir "$work/bin"
 
 # The package database: "name architecture status" a line, each matching
@@ -30,15 +32,40 @@ exit 0
 STUB
 cat > "$work/bin/dpkg" <<'STUB'
 #!/usr/bin/env bash
-[ "$1" = --print-architecture ] && echo amd64
+case "$1" in
+  --print-architecture) echo amd64 ;;
+  --add-architecture) echo "dpkg $*" >> "$STUB_LOG" ;;
+esac
+exit 0
 STUB
-printf '#!/usr/bin/env bash\necho "apt-get $*" >> "$STUB_LOG"\n' > "$work/bin/apt-get"
+# apt-get refuses, in apt's words, while another process holds the lock.
+cat > "$work/bin/apt-get" <<'STUB'
+#!/usr/bin/env bash
+if ! flock -n "$STUB_LOCK" true; then
+  echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (apt-get)" >&2
+  echo "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?" >&2
+  exit 100
+fi
+if [ "$1" = install ] && [ -n "${STUB_FAIL:-}" ]; then
+  echo "E: $STUB_FAIL" >&2
+  exit 100
+fi
+echo "apt-get $*" >> "$STUB_LOG"
+STUB
 printf '#!/usr/bin/env bash\n"$@"\n' > "$work/bin/sudo"
 printf '#!/usr/bin/env bash\necho 1000\n' > "$work/bin/id"
 chmod +x "$work/bin/"*
 
-export STUB_DB="$work/db" STUB_LOG="$work/log" PATH="$work/bin:$PATH"
+export STUB_DB="$work/db" STUB_LOG="$work/log" STUB_LOCK="$work/lock" PATH="$work/bin:$PATH"
 fail() { echo "FAIL: $*"; exit 1; }
+# until CONDITION: true once it holds, false after half a minute.
+until_true() {
+  for _ in $(seq 600); do
+    if eval "$1"; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
 
 # Installed for both architectures, every one.
 : > "$STUB_DB"
@@ -61,4 +88,31 @@ apt-get install -y -qq --no-install-recommends zlib1g-dev lrzsz"
 $expected
 got
 $(cat "$STUB_LOG")"
-echo "install-deps: both cases pass"
+
+# Another install holds the lock (the board's packages are all missing for
+# the cross script) until each script has said it waits.
+for s in "$script" "$1/tools/install-cross-deps.sh"; do
+  rm -f "$work/held" "$work/free"
+  (
+    flock 9
+    touch "$work/held"
+    until [ -e "$work/free" ]; do sleep 0.05 9>&-; done
+  ) 9>"$STUB_LOCK" &
+  until_true '[ -e "$work/held" ]' || fail "the stand-in install never took the lock"
+  : > "$STUB_LOG"
+  "$s" > "$work/out" 2>&1 &
+  run=$!
+  until_true 'grep -q "Waiting for the package manager" "$work/out"' ||
+    fail "$s did not say it waits for the lock: $(cat "$work/out")"
+  touch "$work/free"
+  wait "$run" || fail "$s ended with status $? once the lock was free: $(cat "$work/out")"
+  grep -q "^apt-get install -y" "$STUB_LOG" || fail "$s installed nothing once the lock was free: $(cat "$STUB_LOG")"
+done
+
+# Any other refusal is told at once, and not made again.
+: > "$STUB_LOG"
+status=0
+STUB_FAIL="Unable to locate package lrzsz" timeout 20 "$script" > "$work/out" 2>&1 || status=$?
+[ "$status" = 100 ] || fail "a refused install ended with status $status: $(cat "$work/out")"
+grep -q "Unable to locate package lrzsz" "$work/out" || fail "the refusal was not told: $(cat "$work/out")"
+echo "install-deps: every case passes"

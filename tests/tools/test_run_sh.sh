@@ -51,7 +51,7 @@ until_true() {
 }
 
 out=$("$tree/run.sh" --help) || fail "run.sh --help ended with status $?"
-for word in Usage --keep task_flush task_add task_rem quit_sec fake_key debug_sec sleeper fake_transducer \
+for word in Usage --keep --again task_flush task_add task_rem quit_sec fake_key debug_sec sleeper fake_transducer \
   no_log no_adc fsync nodisclaimer notone; do
   grep -q -- "$word" <<<"$out" || fail "run.sh --help does not tell $word: $out"
 done
