@@ -139,6 +139,8 @@ const std::vector<PANEL> kPanels = {
     {MENU_PANEL_SUB, Select_Nav_Readouts,
      {Selector(Nav_Readout_1, kReadouts), Selector(Nav_Readout_2, kReadouts), Selector(Nav_Readout_3, kReadouts),
       Selector(Nav_Readout_4, kReadouts), Selector(Nav_Readout_5, kReadouts)}},
+    {MENU_PANEL_SUB, Sonar_Advanced,
+     {Slider(Surface_Clutter, {Off}, "10"), Selector(Display_Frequency_2D, {Beam_200_kHz, Beam_83_kHz})}},
     {MENU_PANEL_SUB, AIS,
      {Selector(Tracking_Target, kOffOn), Action(CPA_Limits), Action(Target_List),
       Slider(Target_Course_Line, {Off, Sixty_Minutes}, "30:00", min_LC)}},

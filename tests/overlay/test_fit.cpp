@@ -1,5 +1,5 @@
 // The chart editors' texts against their rooms in every language: the
-// waypoint and point pickers (at their narrowest, 268 pixels), the route
+// waypoint and point pickers at their narrowest, the title bands, the route
 // picker's direction row, the route editor, the waypoint editor, the track
 // forms, the route information and the pickers' detail boxes, and the AIS
 // limits and target list.
@@ -14,9 +14,11 @@
 #include "g_fonts.h"
 #include "g_icon.h"
 #include "g_iconset.h"
+#include "g_types.h"
 #include "t_info.h"
 #include "t_nav_edit_draw.h"
 #include "u_dialog.h"
+#include "u_menu.h"
 #include "u_menulook.h"
 #include "u_nav_edit.h"
 
@@ -48,11 +50,16 @@ TEST_F(OverlayFit, EveryEditorTextStaysInsideItsRoomInEveryLanguage) {
     SetLanguageAndFontSet(language);
     const FONT_DEF *pFont = NAV_EDIT_pFont(), *pBold = NAV_EDIT_pBoldFont(), *pSmall = NAV_EDIT_pSmallFont();
 
-    // The pickers: the short title, the sort row's label left of its
-    // choice, the chosen box as wide as the widest choice, a route end's
-    // word after a name, and the creation time under the list.
-    const S32 picker = 268;
-    for (const auto* t : {Cursor_To, GoTo_, Target}) Check("picker title", t, W(pBold, t), picker - 20);
+    // The pickers: the title as the picker shows it (a known long title in
+    // its short form), the sort row's label left of its choice, the chosen
+    // box as wide as the widest choice, a route end's word after a name, and
+    // the creation time under the list. The point picker is a pixel
+    // narrower, the waypoint picker at least as wide as a menu.
+    const S32 picker = 268, points = picker - 1, waypoints = std::max(picker, (S32)T_MENU_u32GetMinMenuWidth());
+    for (const auto* t : {Edit_Waypoint, Cursor_To, Target}) {
+      Check("waypoint picker title", t, W(pBold, t), waypoints - 20);
+    }
+    for (const auto* t : {Cursor_To, GoTo_}) Check("point picker title", t, W(pBold, t), points - 20);
     S32 widest = 0;
     for (const auto* c : kSortChoices) {
       // The picker widens for its sort row, within the view area.
@@ -62,6 +69,16 @@ TEST_F(OverlayFit, EveryEditorTextStaysInsideItsRoomInEveryLanguage) {
     Check("picker sort box", Sort_By, widest + 64, picker - 2);
     for (const auto* e : {to_start, to_end}) Check("picker route end", e, W(pFont, L("RT001 ") + T(e)), picker - 22);
     Check("picker details", Created, W(pFont, T(Created) + L(": 12:59:59 PM")), picker - 22);
+
+    // The title bands of the route and track pickers and of the waypoint and
+    // track editors: centred right of the 160-pixel column, 39 pixels wider
+    // than the title. The route editor's band spans that area.
+    for (const auto* t : {Edit_Route, Travel_Route, Edit_Track, Edit_Waypoint}) {
+      Check("title band", t, W(pBold, t), (S32)G_SCREEN_WIDTH - 160 - 39);
+    }
+    for (const auto* t : {New_Route, Edit_Route}) {
+      Check("route editor title", t, W(pBold, t), (S32)G_SCREEN_WIDTH - 160 - 20);
+    }
 
     // The route picker's direction row: the chosen word between the box's
     // arrows, or alone in the smaller face.

@@ -91,7 +91,8 @@ TEST_F(FrameFit, EveryDialogAndScreenTextStaysInsideItsRoomInEveryLanguage) {
     for (const auto* q : kQuestions) {
       FIT_vWrapped(&m_fit, "confirmation", q, U_DIALOG_pTextFont(), kDialogWrap, kDialogLines);
     }
-    for (const auto* t : {Confirm, Confirm_Colon, Warning1}) {
+    // A change of script is asked under the language row's name.
+    for (const auto* t : {Confirm, Confirm_Colon, Warning1, Language}) {
       m_fit.Measure("box title", t, U_DIALOG_pTitleFont(), kDialogBox - 36);
     }
     for (const auto* c : {Yes, No, Cancel, Close, More, Clear, Repeat}) {

@@ -126,6 +126,11 @@ class WpmFit : public Wpm {
                                             : Width(Regular(), L(text));
           const S32 start = bValueOnly ? 10 : std::max(11 + label + 12, w * f->left_part_percent / 100);
           Check(row + " and its value", f->name, start + value, w - 31 - 4);
+          // The character editor the row opens is titled with the row's
+          // label; names and positions have titles of their own.
+          if (f->name != Name && f->name != Latitude && f->name != Longitude) {
+            Check("character editor title", f->name, Width(U_DIALOG_pTitleFont(), f->name), 420 - 36);
+          }
           break;
         }
         case EDIT_TYPE_STRING_LIST: {
