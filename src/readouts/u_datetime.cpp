@@ -8,6 +8,8 @@
 #include <stdio.h>
 #include <time.h>
 
+#include <algorithm>
+
 #include "color.h"
 #include "g_box.h"
 #include "g_icon.h"
@@ -19,6 +21,7 @@
 #include "t_info.h"
 #include "u_language.h"
 #include "u_view.h"
+#include "u_wstring.h"
 #include "ui_texts.h"
 
 constexpr U32 DATETIME_KEYS = 0xFFEF;
@@ -191,11 +194,61 @@ constexpr S32 DATETIME_X = 288;
 constexpr S32 DATETIME_Y = 105;
 constexpr U32 DATETIME_W = 384;
 constexpr U32 DATETIME_H = 269;
+constexpr S32 DATETIME_MARGIN = 8;
+constexpr S32 DATETIME_TITLE_X = 12;
+constexpr S32 DATETIME_INSET = 6;
+constexpr U32 DATETIME_ROW_H = 35;
+// The value boxes hold the widest two digits with a few pixels either side;
+// the gaps hold a separator. The label boxes take what is left of the row.
+constexpr S32 DATETIME_VALUE_W = 66;
+constexpr U32 DATETIME_VALUE_H = 65;
+constexpr S32 DATETIME_VALUE_GAP = 16;
+constexpr S32 DATETIME_VALUES_W = 3 * DATETIME_VALUE_W + 2 * DATETIME_VALUE_GAP;
+constexpr S32 DATETIME_VALUES_X = (S32)DATETIME_W - DATETIME_MARGIN - DATETIME_VALUES_W;
+constexpr U32 DATETIME_LABEL_W = DATETIME_VALUES_X - 2 * DATETIME_MARGIN;
+// A value's name goes under its box, where it may be wider than the box.
+constexpr S32 DATETIME_NAME_DROP = 17;
+constexpr S32 DATETIME_TEXT_X = 60;
+constexpr S32 DATETIME_ANSWER_GAP = 16;
 
+U32 U_DATETIME_u32TitleRoom(void) { return DATETIME_W - 2 * DATETIME_TITLE_X; }
+U32 U_DATETIME_u32LabelRoom(void) { return DATETIME_LABEL_W - 2 * DATETIME_INSET; }
+U32 U_DATETIME_u32SaveRoom(void) { return DATETIME_W - 2 * DATETIME_MARGIN - 2 * DATETIME_INSET; }
+U32 U_DATETIME_u32NameRoom(void) { return DATETIME_VALUES_W; }
+U32 U_DATETIME_u32QuestionRoom(void) { return DATETIME_W - DATETIME_MARGIN - DATETIME_TEXT_X; }
+
+static U32 DATETIME_u32Width(const FONT_DEF* pFont, const char* pcText) {
+  return G_STRING_u32GetWidth(pFont, (const BYTE*)pcText);
+}
+
+// The answers end the question panel's first line, right-aligned; where the
+// first of them starts, from the panel's left edge.
+static S32 DATETIME_s32AnswersX(U32 nLang) {
+  const FONT_DEF* pFont = T_INFO_pFont(17);
+  return (S32)DATETIME_W - DATETIME_MARGIN - (S32)DATETIME_u32Width(pFont, Yes[nLang]) - DATETIME_ANSWER_GAP -
+         (S32)DATETIME_u32Width(pFont, No[nLang]);
+}
+
+U32 U_DATETIME_u32ConfirmRoom(void) {
+  return (U32)std::max(0, DATETIME_s32AnswersX(nCurrentLanguage()) - DATETIME_ANSWER_GAP - DATETIME_TEXT_X);
+}
+
+// The 17-point font, or the 14-point one for a text too wide for the room.
+static const FONT_DEF* DATETIME_pFont(const char* pcText, U32 u32Room) {
+  const FONT_DEF* pFont = T_INFO_pFont(17);
+  return DATETIME_u32Width(pFont, pcText) <= u32Room ? pFont : T_INFO_pFont(14);
+}
 
 static void DATETIME_vText(BITMAP* pBitmap, S32 x, S32 y, const FONT_DEF* pFont, const char* pcText) {
   POINT pt = {x, y};
   G_STRING_vPut(pBitmap, COLOR_colEntry(35), &pt, pFont, (const BYTE*)pcText);
+}
+
+// An ASCII text, widened in a wide language, centred on x.
+static void DATETIME_vAscii(BITMAP* pBitmap, S32 x, S32 y, const FONT_DEF* pFont, const char* pcAscii) {
+  char text[16];
+  U_WSTRING_vAscii2Unicode(text, pcAscii, sizeof text - 2, FALSE);
+  DATETIME_vText(pBitmap, x - (S32)DATETIME_u32Width(pFont, text) / 2, y, pFont, text);
 }
 
 static void DATETIME_vFrame(BITMAP* pBitmap, S32 x, S32 y, U32 w, U32 h, BOOLEAN bFilled) {
@@ -204,25 +257,35 @@ static void DATETIME_vFrame(BITMAP* pBitmap, S32 x, S32 y, U32 w, U32 h, BOOLEAN
   G_BOX_vDraw(pBitmap, COLOR_colEntry(67), &pt, w, h);
 }
 
-// A row: its label box, and its three value boxes with separators.
+// A row: its label box, and its three value boxes with separators. The
+// focused value's name is centred under its box, kept within the three.
 static void DATETIME_vRow(BITMAP* pBitmap, S32 y, const char* const* pLabel, DATE_TIME_MENU_STATE eRow,
                           const DATE_TIME_MENU_STATE* pValues, char cSeparator, U32 nLang) {
   const DATE_TIME_MENU_STATE s = s_DateTimeMenuCtrl.eMenuState;
-  const FONT_DEF* pSmall = T_INFO_pFont(14);
-  DATETIME_vFrame(pBitmap, DATETIME_X + 8, y, 80, 35, s == eRow);
-  DATETIME_vText(pBitmap, DATETIME_X + 14, y + 8, T_INFO_pFont(17), pLabel[nLang]);
+  const char* pcLabel = pLabel[nLang];
+  const U32 u32Room = pValues != nullptr ? U_DATETIME_u32LabelRoom() : U_DATETIME_u32SaveRoom();
+  const FONT_DEF* pLabelFont = DATETIME_pFont(pcLabel, u32Room);
+  const U32 u32LabelW = std::max(DATETIME_LABEL_W, DATETIME_u32Width(pLabelFont, pcLabel) + 2 * DATETIME_INSET);
+  DATETIME_vFrame(pBitmap, DATETIME_X + DATETIME_MARGIN, y, u32LabelW, DATETIME_ROW_H, s == eRow);
+  DATETIME_vText(pBitmap, DATETIME_X + DATETIME_MARGIN + DATETIME_INSET, y + 8, pLabelFont, pcLabel);
   if (pValues == nullptr) return;
+  const S32 left = DATETIME_X + DATETIME_VALUES_X;
   for (int i = 0; i < 3; i++) {
     const DATETIME_FIELD* f = DATETIME_pField(pValues[i]);
-    const S32 x = DATETIME_X + 100 + i * 90;
-    DATETIME_vFrame(pBitmap, x, y - 15, 70, 65, s == pValues[i]);
-    char text[8];
-    snprintf(text, sizeof text, "%02u", (unsigned)(*f->pu32Value % 100));
-    DATETIME_vText(pBitmap, x + 10, y + 8, T_INFO_pFont(38), text);
-    if (s == pValues[i]) DATETIME_vText(pBitmap, x + 4, y - 13, pSmall, f->pName[nLang]);
+    const S32 x = left + i * (DATETIME_VALUE_W + DATETIME_VALUE_GAP);
+    DATETIME_vFrame(pBitmap, x, y - 15, DATETIME_VALUE_W, DATETIME_VALUE_H, s == pValues[i]);
+    char digits[4];
+    snprintf(digits, sizeof digits, "%02u", (unsigned)(*f->pu32Value % 100));
+    DATETIME_vAscii(pBitmap, x + DATETIME_VALUE_W / 2, y + 8, T_INFO_pFont(38), digits);
+    if (s == pValues[i]) {
+      const FONT_DEF* pSmall = T_INFO_pFont(14);
+      const S32 w = (S32)DATETIME_u32Width(pSmall, f->pName[nLang]);
+      const S32 nameX = std::clamp(x + (DATETIME_VALUE_W - w) / 2, left, left + DATETIME_VALUES_W - w);
+      DATETIME_vText(pBitmap, nameX, y - 15 - DATETIME_NAME_DROP, pSmall, f->pName[nLang]);
+    }
     if (i < 2) {
       const char separator[2] = {cSeparator, 0};
-      DATETIME_vText(pBitmap, x + 74, y + 8, T_INFO_pFont(21), separator);
+      DATETIME_vAscii(pBitmap, x + DATETIME_VALUE_W + DATETIME_VALUE_GAP / 2, y + 8, T_INFO_pFont(21), separator);
     }
   }
 }
@@ -234,23 +297,30 @@ void U_DATETIME_vDrawDateTimeMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER)
   const POINT inner = {DATETIME_X + 1, DATETIME_Y + 1};
   G_BOX_vDrawRounded(pBitmap, COLOR_colEntry(67), &corner, DATETIME_W, DATETIME_H, 2);
   G_BOX_vDrawRounded(pBitmap, COLOR_colEntry(67), &inner, DATETIME_W - 2, DATETIME_H - 2, 2);
-  DATETIME_vText(pBitmap, DATETIME_X + 12, DATETIME_Y + (S32)DATETIME_H - 32, T_INFO_pFont(21),
+  DATETIME_vText(pBitmap, DATETIME_X + DATETIME_TITLE_X, DATETIME_Y + (S32)DATETIME_H - 32, T_INFO_pFont(21),
                  Enter_Time_and_Date[nLang]);
   static const DATE_TIME_MENU_STATE s_aTime[] = {EDIT_HOURS, EDIT_MINUTES, EDIT_SECONDS};
   static const DATE_TIME_MENU_STATE s_aDate[] = {EDIT_MONTH, EDIT_DAY, EDIT_YEAR};
-  // The drawing's y grows upwards: Time on top, Save at the bottom.
-  DATETIME_vRow(pBitmap, DATETIME_Y + 175, Time, EDIT_TIME, s_aTime, ':', nLang);
-  DATETIME_vRow(pBitmap, DATETIME_Y + 95, Date, EDIT_DATE, s_aDate, '/', nLang);
-  DATETIME_vRow(pBitmap, DATETIME_Y + 15, Save, EDIT_SAVE, nullptr, 0, nLang);
+  // The drawing's y grows upwards: Time on top, Save at the bottom, each
+  // value row with room for a name below it.
+  DATETIME_vRow(pBitmap, DATETIME_Y + 178, Time, EDIT_TIME, s_aTime, ':', nLang);
+  DATETIME_vRow(pBitmap, DATETIME_Y + 88, Date, EDIT_DATE, s_aDate, '/', nLang);
+  DATETIME_vRow(pBitmap, DATETIME_Y + 12, Save, EDIT_SAVE, nullptr, 0, nLang);
   if (!s_DateTimeMenuCtrl.bConfirm) return;
+  // The question has the second line to itself; the answers follow
+  // "Confirm:" on the first.
   const S32 y = DATETIME_Y - 71;
   const POINT panel = {DATETIME_X, y};
   G_BOX_vDrawFilled(pBitmap, COLOR_colEntry(129), &panel, DATETIME_W, 69);
   G_BOX_vDraw(pBitmap, COLOR_colEntry(67), &panel, DATETIME_W, 69);
-  const POINT icon = {DATETIME_X + 8, y + 12};
+  const POINT icon = {DATETIME_X + DATETIME_MARGIN, y + 12};
   G_ICON_vPut(pBitmap, &confirm_icon, &icon);
-  DATETIME_vText(pBitmap, DATETIME_X + 60, y + 40, T_INFO_pFont(17), Confirm_Colon[nLang]);
-  DATETIME_vText(pBitmap, DATETIME_X + 60, y + 12, T_INFO_pFont(17), Save_Changes[nLang]);
-  DATETIME_vText(pBitmap, DATETIME_X + 250, y + 12, T_INFO_pFont(17), No[nLang]);
-  DATETIME_vText(pBitmap, DATETIME_X + 320, y + 12, T_INFO_pFont(17), Yes[nLang]);
+  const FONT_DEF* pFont = T_INFO_pFont(17);
+  DATETIME_vText(pBitmap, DATETIME_X + DATETIME_TEXT_X, y + 40, pFont, Confirm_Colon[nLang]);
+  DATETIME_vText(pBitmap, DATETIME_X + DATETIME_TEXT_X, y + 12,
+                 DATETIME_pFont(Save_Changes[nLang], U_DATETIME_u32QuestionRoom()), Save_Changes[nLang]);
+  const S32 answers = DATETIME_X + DATETIME_s32AnswersX(nLang);
+  DATETIME_vText(pBitmap, answers, y + 40, pFont, No[nLang]);
+  DATETIME_vText(pBitmap, answers + (S32)DATETIME_u32Width(pFont, No[nLang]) + DATETIME_ANSWER_GAP, y + 40, pFont,
+                 Yes[nLang]);
 }

@@ -1,11 +1,14 @@
 // The date and time screen driven by its keys: the focus path, the wrapping
-// values, the save question, and what a save gives the clock.
+// values, the save question, and what a save gives the clock; and the screen
+// drawn in a long-worded and a wide language.
 
 #include <gtest/gtest.h>
 
 #include "h_memory.h"
 #include "readouts_test.h"
+#include "text_util.h"
 #include "u_datetime.h"
+#include "u_language.h"
 
 namespace {
 
@@ -24,6 +27,7 @@ class DateTime : public rt::ReadoutsTest {
     ASSERT_EQ(std::vector<std::string>{"+350"}, rt::ViewLog());
   }
   void TearDown() override {
+    SetLanguage(LANGUAGE_ENGLISH);
     U_DATETIME_vSetClockSink(nullptr);
     rt::ReadoutsTest::TearDown();
   }
@@ -84,6 +88,18 @@ TEST_F(DateTime, ExitClosesAtOnceWithoutAnEditAndAsksAfterOneWhereNoSavesNothing
   EXPECT_EQ(1, Press(CURSOR_WEST));
   EXPECT_EQ(std::vector<std::string>{"-350"}, rt::ViewLog());
   EXPECT_TRUE(s_saved.empty());
+}
+
+// German names are wider than a value's box and its question too long to
+// share a line with the answers; Japanese draws the digits in its wide face.
+TEST_F(DateTime, NamesAndTheQuestionKeepClearOfTheBoxesAndAnswersInGermanAndJapanese) {
+  Presses(CURSOR_EAST, 3);  // Seconds
+  Presses(CURSOR_NORTH, 1);
+  EXPECT_EQ(1, Press(CURSOR_UP, HKEY_MASK_EXIT));
+  SetLanguage(LANGUAGE_GERMAN);
+  EXPECT_TRUE(rt::MatchesGolden("datetime_confirm_de", rt::Picture(U_DATETIME_vDrawDateTimeMenu)));
+  SetLanguage(LANGUAGE_JAPANESE);
+  EXPECT_TRUE(rt::MatchesGolden("datetime_confirm_ja", rt::Picture(U_DATETIME_vDrawDateTimeMenu)));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The readouts' texts against their rooms in every language: the data-box
-// titles beside their units in the 158-pixel column, the man-overboard bar
-// and the timer's form.
+// titles beside their units in the 158-pixel column, the man-overboard bar,
+// the timer's form and the date and time screen.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include "fit_test.h"
 #include "t_info.h"
+#include "u_datetime.h"
 #include "u_dialog.h"
 
 namespace readout_fit {
@@ -66,8 +67,18 @@ TEST_F(ReadoutFit, EveryReadoutTextStaysInsideItsRoomInEveryLanguage) {
     }
     for (const auto* t : {Timer_Start, Save}) m_fit.Measure("timer row", t, U_DIALOG_pTextFont(), 410 - 11 - 30);
 
+    // The date and time screen; its labels and question may step down to
+    // the 14-point font.
+    m_fit.Measure("date and time title", Enter_Time_and_Date, T_INFO_pFont(21), U_DATETIME_u32TitleRoom());
+    for (const auto* t : {::Time, ::Date}) m_fit.Measure("date and time label", t, p14, U_DATETIME_u32LabelRoom());
+    m_fit.Measure("date and time label", Save, p14, U_DATETIME_u32SaveRoom());
+    for (const auto* t : {::Hours, ::Minutes, ::Seconds, ::Month, ::Day, ::Year}) {
+      m_fit.Measure("date and time value name", t, p14, U_DATETIME_u32NameRoom());
+    }
+    m_fit.Measure("date and time question", Save_Changes, p14, U_DATETIME_u32QuestionRoom());
+    m_fit.Measure("date and time question", Confirm_Colon, p17, U_DATETIME_u32ConfirmRoom());
   }
-  EXPECT_TRUE(m_fit.AllFit(27 * 35));
+  EXPECT_TRUE(m_fit.AllFit(27 * 50));
 }
 
 }  // namespace readout_fit

@@ -10,7 +10,6 @@ import sys
 
 VALUE_UNIT = "a unit no readout of this build shows"
 NOT_SHOWN = "a name the store or a view registration carries; nothing draws it"
-NO_SCREEN = "no screen opens the date and time form"
 LONG_TITLE = "a picker's full title; the picker shows its short form"
 NO_BOX = "no remote key opens a box of this setting"
 
@@ -38,8 +37,6 @@ NOT_FITTED = {
     "Select_Waypoint_to_Go_To": LONG_TITLE,
     "Select_Waypoint_to_Target": LONG_TITLE,
 }
-NOT_FITTED.update({name: NO_SCREEN for name in ("Enter_Time_and_Date", "Hours", "Minutes", "Seconds", "Month",
-                                                "Day", "Year")})
 NOT_FITTED.update({name: VALUE_UNIT for name in ("seconds", "InHg", "mmHg", "mb", "hPa", "Volume_Gallons",
                                                  "UK_Gallons", "Volume_Liters", "PSI", "Mid_kpa", "gal_h",
                                                  "UK_gal_h", "L_h", "mpg", "UK_mpg", "km_L")})
