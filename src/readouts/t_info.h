@@ -155,6 +155,10 @@ S32 T_INFO_nDrawDigitsInfoBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 n
                               FOURCHARID fcid, const FONT_DEF* pValueFont, const FONT_DEF* pUnitsFont,
                               const FONT_DEF* pTenthsFont, DIGITS_FORMAT eForceFormat, INFO_BOX_STYLE eBoxStyle,
                               INFO_JUSTIFICATION eJustification, U32 nLang);
+// A box of the big digits' column at y: 290 x 154, 100-point digits with
+// 62-point tenths. Its units stand alone in its top right corner, the title
+// far off at its left, so no separator stands beside them.
+S32 T_INFO_nDrawBigDigitsBox(BITMAP* pBitmap, S32 nYPosition, FOURCHARID fcid, U32 nLang);
 S32 T_INFO_nDrawInfoBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 nXPosition, S32 nYPosition, FOURCHARID fcid,
                         const FONT_DEF* pValueFont, const FONT_DEF* pUnitsFont, INFO_BOX_STYLE eBoxStyle,
                         INFO_JUSTIFICATION eJustification, U32 nLang);

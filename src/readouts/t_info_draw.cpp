@@ -445,10 +445,11 @@ static BOOLEAN INFO_bTitleAbove(const INFO_BOX_TEXT* t, FOURCHARID fcid, S32 nHe
   return *pnTitleY - drop + (S32)(G_FONTS_u32GetCoreHeight(pTitleFont) * 3 / 4) < nHeight;
 }
 
-S32 T_INFO_nDrawDigitsInfoBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 nXPosition, S32 nYPosition,
-                              FOURCHARID fcid, const FONT_DEF* pValueFont, const FONT_DEF* pUnitsFont,
-                              const FONT_DEF* pTenthsFont, DIGITS_FORMAT eForceFormat, INFO_BOX_STYLE eBoxStyle,
-                              INFO_JUSTIFICATION eJustification, U32 nLang) {
+// A data box; bTick lets the justification draw its separator.
+static S32 INFO_nDrawDigitsBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 nXPosition, S32 nYPosition,
+                               FOURCHARID fcid, const FONT_DEF* pValueFont, const FONT_DEF* pUnitsFont,
+                               const FONT_DEF* pTenthsFont, DIGITS_FORMAT eForceFormat, INFO_BOX_STYLE eBoxStyle,
+                               INFO_JUSTIFICATION eJustification, U32 nLang, BOOLEAN bTick) {
   const BOOLEAN bUnitsRight = eJustification != JUSTIFY_LEFT && eJustification != JUSTIFY_RIGHT;
   INFO_BOX_TEXT t;
   S32 titleY = 0;
@@ -492,7 +493,7 @@ S32 T_INFO_nDrawDigitsInfoBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 n
       break;
     default:
       valueX = x + width - W - 2;
-      bSeparator = TRUE;
+      bSeparator = bTick;
       break;
   }
   if (t.bValid || t.bDashes || T_INFO_bBlinkState()) INFO_vPutValue(pBitmap, {valueX, y + INFO_VALUE_BASELINE}, &t);
@@ -538,6 +539,20 @@ S32 T_INFO_nDrawDigitsInfoBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 n
     INFO_vDrawTitle(pBitmap, &title, fcid, pUnitsFont, nLang, x);
   }
   return width;
+}
+
+S32 T_INFO_nDrawDigitsInfoBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 nXPosition, S32 nYPosition,
+                              FOURCHARID fcid, const FONT_DEF* pValueFont, const FONT_DEF* pUnitsFont,
+                              const FONT_DEF* pTenthsFont, DIGITS_FORMAT eForceFormat, INFO_BOX_STYLE eBoxStyle,
+                              INFO_JUSTIFICATION eJustification, U32 nLang) {
+  return INFO_nDrawDigitsBox(pBitmap, nMinWidth, nHeight, nXPosition, nYPosition, fcid, pValueFont, pUnitsFont,
+                             pTenthsFont, eForceFormat, eBoxStyle, eJustification, nLang, TRUE);
+}
+
+S32 T_INFO_nDrawBigDigitsBox(BITMAP* pBitmap, S32 nYPosition, FOURCHARID fcid, U32 nLang) {
+  return INFO_nDrawDigitsBox(pBitmap, 290, 154, 2, nYPosition, fcid, T_INFO_pFont(100), T_INFO_pFont(14),
+                             T_INFO_pFont(62), DONT_FORCE, IBS_SEMITRANSPARENT_VORNE_DARK_GRAY_BAR,
+                             INSTRUMENTATION_JUSTIFY_RIGHT, nLang, FALSE);
 }
 
 S32 T_INFO_nDrawInfoBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 nXPosition, S32 nYPosition, FOURCHARID fcid,

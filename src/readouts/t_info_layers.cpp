@@ -749,10 +749,7 @@ void T_INFO_vDrawInfoLayer_Instrumentation_Big_Digits(BITMAP* pBitmap, WINDOW_SP
       y -= 160;
       continue;
     }
-    const S32 w = T_INFO_nDrawDigitsInfoBox(pBitmap, 290, 154, 2, y, items[i], T_INFO_pFont(100), T_INFO_pFont(14),
-                                            T_INFO_pFont(62), DONT_FORCE, IBS_SEMITRANSPARENT_VORNE_DARK_GRAY_BAR,
-                                            INSTRUMENTATION_JUSTIFY_RIGHT, nLang);
-    if (w > 0) y -= 160;
+    if (T_INFO_nDrawBigDigitsBox(pBitmap, y, items[i], nLang) > 0) y -= 160;
   }
 }
 

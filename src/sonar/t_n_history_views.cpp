@@ -147,6 +147,15 @@ static U32 VIEWS_u32Width(const VIEWS_CONTEXT& c, const FONT_DEF* pFont, const c
   return HISTORY_u32TextWidth(pFont, pc, c.u32Language, c.colText, c.colOutline);
 }
 
+// A line of text in the font, width wide from x on its baseline y, drawn
+// whole or not at all: FALSE when a window covers part of it. A banner
+// drawn later keeps clear of it.
+static BOOLEAN VIEWS_bReadout(const FONT_DEF* pFont, S32 x, S32 y, S32 width) {
+  const S32 below = (S32)G_FONTS_u32GetDescenderHeight(pFont) + 1;
+  const VIEWAREA_BOX box = {x - 1, y - below, width + 2, below + VIEWS_s32Above(pFont) + 1};
+  return U_VIEWAREA_bReadout(&box);
+}
+
 // The depth in the large font followed by its units, its baseline at y and
 // its left end at x, or centred on x. Without a bottom (none found, lost, or
 // no ping for a while) dashes stand where the depth would.
@@ -157,10 +166,7 @@ static void VIEWS_vDrawDepth(BITMAP* pBitmap, const VIEWS_CONTEXT& c, S32 x, S32
   const FONT_DEF* pSmall = VIEWS_pFont(FALSE);
   const S32 width = (S32)(VIEWS_u32Width(c, pLarge, number.ac) + VIEWS_MARGIN + VIEWS_u32Width(c, pSmall, pcUnits));
   if (bCentred) x -= width / 2;
-  // Drawn whole or not at all; a banner drawn later keeps clear of it.
-  const S32 below = (S32)G_FONTS_u32GetDescenderHeight(pLarge) + 1;
-  const VIEWAREA_BOX box = {x - 1, y - below, width + 2, below + VIEWS_s32Above(pLarge) + 1};
-  if (!U_VIEWAREA_bReadout(&box)) return;
+  if (!VIEWS_bReadout(pLarge, x, y, width)) return;
   POINT at = {x, y};
   VIEWS_vPut(pBitmap, c, &at, pLarge, number.ac);
   at.x += VIEWS_MARGIN;
@@ -267,9 +273,10 @@ static void VIEWS_vDrawSonarOff(BITMAP* pBitmap, const VIEWS_CONTEXT& c, const W
   VIEWS_vClip(pBitmap, w);
   const FONT_DEF* pFont = VIEWS_pFont(TRUE);
   const char* pc = Sonar_Off_Note[c.u32Language];
-  POINT at = {(w.s32ClipLeft + w.s32ClipRight - (S32)VIEWS_u32Width(c, pFont, pc)) / 2,
+  const S32 width = (S32)VIEWS_u32Width(c, pFont, pc);
+  POINT at = {(w.s32ClipLeft + w.s32ClipRight - width) / 2,
               (w.s32ClipBottom + w.s32ClipTop) / 2 - VIEWS_s32Above(pFont) / 2};
-  VIEWS_vPut(pBitmap, c, &at, pFont, pc);
+  if (VIEWS_bReadout(pFont, at.x, at.y, width)) VIEWS_vPut(pBitmap, c, &at, pFont, pc);
 }
 
 // ---------------------------------------------------------------------------
@@ -295,8 +302,11 @@ void T_N_HISTORY_vDrawSonarSplit(BITMAP* pBitmap, WINDOW_SPECIFICATION* psWindow
     const FONT_DEF* pFont = VIEWS_pFont(FALSE);
     y -= (S32)G_FONTS_u32GetDescenderHeight(VIEWS_pFont(TRUE)) + VIEWS_MARGIN +
          VIEWS_s32Above(pFont);
-    POINT at = {x, y};
-    VIEWS_vPut(pBitmap, c, &at, pFont, (beam == 1 ? Beam_83_kHz : Beam_200_kHz)[c.u32Language]);
+    const char* pcBeam = (beam == 1 ? Beam_83_kHz : Beam_200_kHz)[c.u32Language];
+    if (VIEWS_bReadout(pFont, x, y, (S32)VIEWS_u32Width(c, pFont, pcBeam))) {
+      POINT at = {x, y};
+      VIEWS_vPut(pBitmap, c, &at, pFont, pcBeam);
+    }
   }
   VIEWS_vDrawSonarOff(pBitmap, c, w);
 }

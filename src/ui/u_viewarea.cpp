@@ -164,10 +164,11 @@ static BOOLEAN VIEWAREA_bFits(const BITMAP* pPage) {
          (U32)pPage->pixels_wide_full_screen <= G_SCREEN_WIDTH && (U32)pPage->pixels_high_full_screen <= G_SCREEN_HEIGHT;
 }
 
-void U_VIEWAREA_vDrawCovering(LAYER_ID layer, BITMAP* pPage, void (*pfnDraw)(BITMAP* pPage)) {
-  if (!s_frame.bOpen || !VIEWAREA_bFits(pPage)) {
+BOOLEAN U_VIEWAREA_bDrawMeasured(BITMAP* pPage, void (*pfnDraw)(BITMAP* pPage), VIEWAREA_BOX* pBox) {
+  *pBox = {};
+  if (!VIEWAREA_bFits(pPage)) {
     pfnDraw(pPage);
-    return;
+    return FALSE;
   }
   std::lock_guard<std::mutex> guard(s_keptLock);
   const S32 w = pPage->pixels_wide_full_screen, h = pPage->pixels_high_full_screen;
@@ -188,8 +189,17 @@ void U_VIEWAREA_vDrawCovering(LAYER_ID layer, BITMAP* pPage, void (*pfnDraw)(BIT
     if (l < left) left = l;
     if (rt > right) right = rt;
   }
-  if (top < 0) return;
+  if (top < 0) return FALSE;
   // Memory rows run down from the top; boxes are measured up from the bottom.
-  const VIEWAREA_BOX box = {left, h - 1 - bottom, right + 1 - left, bottom + 1 - top};
-  U_VIEWAREA_vCovers(layer, &box);
+  *pBox = {left, h - 1 - bottom, right + 1 - left, bottom + 1 - top};
+  return TRUE;
+}
+
+void U_VIEWAREA_vDrawCovering(LAYER_ID layer, BITMAP* pPage, void (*pfnDraw)(BITMAP* pPage)) {
+  if (!s_frame.bOpen) {
+    pfnDraw(pPage);
+    return;
+  }
+  VIEWAREA_BOX box;
+  if (U_VIEWAREA_bDrawMeasured(pPage, pfnDraw, &box)) U_VIEWAREA_vCovers(layer, &box);
 }

@@ -48,6 +48,11 @@ void U_VIEWAREA_vCovers(LAYER_ID layer, const VIEWAREA_BOX* pBox);
 // what the drawing changed on the page. Outside a frame it only draws.
 void U_VIEWAREA_vDrawCovering(LAYER_ID layer, BITMAP* pPage, void (*pfnDraw)(BITMAP* pPage));
 
+// Draws a window and gives the box of what the drawing changed on the page:
+// FALSE (and an empty box) when it changed nothing, or on a page of another
+// size than the screen's, which is only drawn on.
+BOOLEAN U_VIEWAREA_bDrawMeasured(BITMAP* pPage, void (*pfnDraw)(BITMAP* pPage), VIEWAREA_BOX* pBox);
+
 // A band placed clear of the frame's readouts: narrowed from the left past
 // those in its rows while it keeps s32MinWidth, else moved, at its full
 // width, up (bUp) or down past them. FALSE, the band unchanged, when no

@@ -1,7 +1,8 @@
 // The manager's layer: the directory shown is checked (it may have gone from
 // under the window), then the frame with its bars, the item list, the chart
 // preview and the information pane, then the note and the popup on top.
-// The view task draws it holding mutex 9 throughout.
+// The view task draws the frame holding mutex 9, then the note and the popup
+// holding it again.
 
 #include <stdio.h>
 #include <string.h>
@@ -13,6 +14,7 @@
 #include "g_icon.h"
 #include "g_iconset.h"
 #include "g_string.h"
+#include "g_truetype.h"
 #include "h_database.h"
 #include "linuxsvc.h"
 #include "navmath.h"
@@ -26,6 +28,7 @@
 #include "u_dialog.h"
 #include "u_language.h"
 #include "u_nav.h"
+#include "u_viewarea.h"
 #include "u_wstring.h"
 #include "ui_texts.h"
 
@@ -45,9 +48,34 @@ static void WPM_vFill(BITMAP* pBitmap, U32 u32Colour, S32 x, S32 y, S32 w, S32 h
   G_BOX_vDrawFilled(pBitmap, COLOR_colEntry(u32Colour), &at, (U32)w, (U32)h);
 }
 
+// What the note and the popup covered when last drawn (w 0: nothing). Kept
+// under mutex 9.
+static VIEWAREA_BOX s_sPopupCover;
+
+static BOOLEAN WPM_bUnderPopup(S32 left, S32 bottom, S32 right, S32 top) {
+  const VIEWAREA_BOX& c = s_sPopupCover;
+  return c.w > 0 && left < c.x + c.w && right >= c.x && bottom < c.y + c.h && top >= c.y;
+}
+
+// A line or an icon of the frame the note or the popup lies over, in part or
+// whole, is left out: a popup covers whole lines or none, never leaving the
+// ends of a line beside it or the top of a line above it.
+static BOOLEAN WPM_bTextUnderPopup(const FONT_DEF* pFont, S32 x, S32 y, const char* text) {
+  G_TEXT_BOX ink;
+  if (s_sPopupCover.w <= 0 || !G_TRUETYPE_M_bInkBox(text, pFont, &ink)) return FALSE;
+  return WPM_bUnderPopup(x + ink.left, y + ink.bottom, x + ink.right, y + ink.top);
+}
+
+static void WPM_vIcon(BITMAP* pBitmap, const ICON* pIcon, POINT at) {
+  const S32 w = (S32)G_ICON_u32GetWidth(pIcon), h = (S32)G_ICON_u32GetHeight(pIcon);
+  if (!WPM_bUnderPopup(at.x, at.y, at.x + w - 1, at.y + h - 1)) G_ICON_vPut(pBitmap, pIcon, &at);
+}
+
 static S32 WPM_nText(BITMAP* pBitmap, const FONT_DEF* pFont, S32 x, S32 y, const char* text) {
-  POINT at = {x, y};
-  G_STRING_vPut(pBitmap, COLOR_colEntry(35), &at, pFont, (const BYTE*)text);
+  if (!WPM_bTextUnderPopup(pFont, x, y, text)) {
+    POINT at = {x, y};
+    G_STRING_vPut(pBitmap, COLOR_colEntry(35), &at, pFont, (const BYTE*)text);
+  }
   return (S32)G_STRING_u32GetWidth(pFont, (const BYTE*)text);
 }
 
@@ -124,8 +152,7 @@ static void WPM_vDrawPathStrip(BITMAP* pBitmap, S32 x, S32 y, S32 w) {
   S32 at = x + 10;
   for (U32 level = 0; level < g_WPM.u16PathDepth && level < NAV_GROUP_PATH_LEVELS && at < x + w; level++) {
     if (level > 0) {
-      POINT icon = {at, y + 8};
-      G_ICON_vPut(pBitmap, &QX_Vorne_Action_Arrow_Left, &icon);
+      WPM_vIcon(pBitmap, &QX_Vorne_Action_Arrow_Left, {at, y + 8});
       at += (S32)G_ICON_u32GetWidth(&QX_Vorne_Action_Arrow_Left) + 2;
     }
     char name[NAV_GROUP_PATH_NAME + 16];
@@ -163,15 +190,14 @@ void T_NAV_GROUP_vDrawItemList(BITMAP* pBitmap, POINT anchor, S32 nWidth) {
     if (i == g_WPM.u16HighlightIndex) {
       for (S32 k = 0; k < 3; k++) U_DIALOG_vOutline(pBitmap, 241, x + k, bottom + k, w - inset - 2 * k, 41 - 2 * k);
       const S32 ax = x + w - inset - 8 - (S32)G_ICON_u32GetWidth(&QX_Vorne_Action_Arrow);
-      POINT arrow = {ax, bottom + (41 - (S32)G_ICON_u32GetHeight(&QX_Vorne_Action_Arrow)) / 2};
-      G_ICON_vPut(pBitmap, &QX_Vorne_Action_Arrow, &arrow);
+      const S32 ay = bottom + (41 - (S32)G_ICON_u32GetHeight(&QX_Vorne_Action_Arrow)) / 2;
+      WPM_vIcon(pBitmap, &QX_Vorne_Action_Arrow, {ax, ay});
       g_WPM.ptItemListRightClickMenu = {x + w - inset, bottom + 41};
     }
     char name[32], shown[40];
     if (!WPM_bItemName(id, name, sizeof name)) continue;
     const ICON* pIcon = WPM_pRowIcon(id);
-    POINT at = {x + 20, bottom + 8};
-    if (pIcon != nullptr) G_ICON_vPut(pBitmap, pIcon, &at);
+    if (pIcon != nullptr) WPM_vIcon(pBitmap, pIcon, {x + 20, bottom + 8});
     WPM_vFitRowName(name, shown, sizeof shown);
     WPM_nText(pBitmap, WPM_pFont(), x + 64, bottom + 14, shown);
   }
@@ -247,8 +273,7 @@ static void WPM_vDrawInfo(BITMAP* pBitmap, S32 x, S32 y, S32 w) {
     const U8 u8Icon = T_NAV_pGetWaypoint(id & 0x0FFF)->u8Icon;
     U32 category = 1;
     while (category < WPM_SEARCH_CATEGORIES && !WPM_bIconInCategory(u8Icon, category)) category++;
-    POINT icon = {x + w - 40, line};
-    G_ICON_vPut(pBitmap, WPM_pWaypointIcon(id), &icon);
+    WPM_vIcon(pBitmap, WPM_pWaypointIcon(id), {x + w - 40, line});
     if (category < WPM_SEARCH_CATEGORIES) {
       WPM_vLabelLine(pBitmap, x, line, w - 44, Icon_Category, WPM_pcText(s_StringListIconCategory[category]));
     } else {
@@ -275,22 +300,15 @@ static void WPM_vDrawHighBar(BITMAP* pBitmap, S32 x, S32 half) {
   at += WPM_nText(pBitmap, WPM_pBold(), at, 405, g_WPM.acHighBarText) + 8;
   if (bRoute) {
     if (bFocus) {
-      POINT icon = {x + half - 36, 400};
-      G_ICON_vPut(pBitmap, &QX_Vorne_Action_Arrow, &icon);
+      WPM_vIcon(pBitmap, &QX_Vorne_Action_Arrow, {x + half - 36, 400});
     }
     return;
   }
   const S16 sel = g_WPM.s16SortByMenuSelection;
-  if (bFocus && sel >= 1 && sel <= 5) {
-    POINT icon = {at, 400};
-    G_ICON_vPut(pBitmap, &QX_Vorne_Action_Arrow_Left, &icon);
-  }
+  if (bFocus && sel >= 1 && sel <= 5) WPM_vIcon(pBitmap, &QX_Vorne_Action_Arrow_Left, {at, 400});
   at += 28;
   if (sel >= 0 && sel <= 5) at += WPM_nText(pBitmap, WPM_pFont(), at, 405, WPM_pcText(s_aSortNames[sel])) + 4;
-  if (bFocus && sel <= 4) {
-    POINT icon = {at, 400};
-    G_ICON_vPut(pBitmap, &QX_Vorne_Action_Arrow, &icon);
-  }
+  if (bFocus && sel <= 4) WPM_vIcon(pBitmap, &QX_Vorne_Action_Arrow, {at, 400});
 }
 
 // The chart preview of the highlighted item inside the pane's inner frame.
@@ -366,8 +384,7 @@ void T_NAV_GROUP_vDrawMainFrame(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ps
   U_DIALOG_vLine(pBitmap, 236, x, 38, x + half - 2, 38);
   if (bLowFocus) {
     for (S32 k = 0; k < 3; k++) U_DIALOG_vOutline(pBitmap, 241, x + k, 2 + k, half - 4 - 2 * k, 35 - 2 * k);
-    POINT icon = {x + half - 36, 8};
-    G_ICON_vPut(pBitmap, &QX_Vorne_Action_Arrow, &icon);
+    WPM_vIcon(pBitmap, &QX_Vorne_Action_Arrow, {x + half - 36, 8});
   }
   WPM_nText(pBitmap, WPM_pBold(), x + 12, 13, g_WPM.acLowBarText);
   // Right column: the chart preview pane, the information pane and the
@@ -408,14 +425,15 @@ static void WPM_vFallBack(void) {
   if (g_WPM.eInputState != STATE_ITEM_LIST) g_WPM.u16HighlightIndex = NAV_NONE;
 }
 
-void T_NAV_GROUP_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
+static BOOLEAN WPM_bPopupsOpen(void) {
+  const POPUP_ALARMWINDOW* pNote = g_WPM.pPopupAlarmWindow;
+  const POPUP_WINDOW* pPopup = g_WPM.pPopupWindow;
+  return (pNote != nullptr && pNote->parent.bActive && pNote->parent.pDrawFunc != nullptr) ||
+         (pPopup != nullptr && pPopup->bActive && pPopup->pDrawFunc != nullptr);
+}
+
+static void WPM_vDrawPopups(BITMAP* pBitmap) {
   L_MUTEX_LockWait(RES_NAV_DATA);
-  if (g_WPM.eInputState == STATE_SLEEP) {
-    L_MUTEX_Unlock(RES_NAV_DATA);
-    return;
-  }
-  if (!WPM_bDirectoryValid(g_WPM.u16CurrentGroupID)) WPM_vFallBack();
-  T_NAV_GROUP_vDrawMainFrame(pBitmap, psWindowSpec);
   POPUP_ALARMWINDOW* pNote = g_WPM.pPopupAlarmWindow;
   if (pNote != nullptr && pNote->parent.bActive && pNote->parent.pDrawFunc != nullptr) {
     pNote->parent.pDrawFunc(&pNote->parent, pBitmap);
@@ -423,4 +441,30 @@ void T_NAV_GROUP_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowS
   POPUP_WINDOW* pPopup = g_WPM.pPopupWindow;
   if (pPopup != nullptr && pPopup->bActive && pPopup->pDrawFunc != nullptr) pPopup->pDrawFunc(pPopup, pBitmap);
   L_MUTEX_Unlock(RES_NAV_DATA);
+}
+
+void T_NAV_GROUP_vRender(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec) {
+  // The frame leaves out the lines under the popups as they were last drawn;
+  // popups that came, went or moved have the frame drawn again under them.
+  for (int pass = 0; pass < 2; pass++) {
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    if (g_WPM.eInputState == STATE_SLEEP) {
+      L_MUTEX_Unlock(RES_NAV_DATA);
+      return;
+    }
+    if (!WPM_bDirectoryValid(g_WPM.u16CurrentGroupID)) WPM_vFallBack();
+    T_NAV_GROUP_vDrawMainFrame(pBitmap, psWindowSpec);
+    const BOOLEAN bPopups = WPM_bPopupsOpen();
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    // Measured outside mutex 9: the measure holds the lock of its page copy
+    // while the popups draw, and the windows that measure what they cover
+    // take that lock before mutex 9.
+    VIEWAREA_BOX cover = {};
+    if (bPopups) U_VIEWAREA_bDrawMeasured(pBitmap, WPM_vDrawPopups, &cover);
+    L_MUTEX_LockWait(RES_NAV_DATA);
+    const VIEWAREA_BOX was = s_sPopupCover;
+    s_sPopupCover = cover;
+    L_MUTEX_Unlock(RES_NAV_DATA);
+    if (was.x == cover.x && was.y == cover.y && was.w == cover.w && was.h == cover.h) return;
+  }
 }

@@ -374,6 +374,27 @@ std::vector<INK> Ink(DRAW_FUNCTION* pfnLayer) {
   return s_ink;
 }
 
+// Beside each big-digits unit, along its rows, the bar shows nothing but
+// itself: a grey bar stood there, parting the units from nothing.
+TEST_F(InfoDrawing, NothingStandsLeftOfTheBigDigitsUnits) {
+  Put(FCID("CVEW"), ZOLT_DIGIT_VIEW_PRIORITY);
+  for (unsigned lang : {(unsigned)LANGUAGE_ENGLISH, (unsigned)LANGUAGE_JAPANESE}) {
+    SetLanguage(lang);
+    const std::vector<INK> ink = Ink(T_INFO_vDrawInfoLayer_Instrumentation_SonarView);
+    const std::vector<COLOR> picture = rt::Picture(T_INFO_vDrawInfoLayer_Instrumentation_SonarView);
+    int units = 0;
+    for (const INK& i : ink) {
+      if (i.box.left < 200 || i.text.find_first_of("0123456789") != std::string::npos) continue;
+      units++;
+      const COLOR bar = Pixel(picture, i.box.left - 24, G_SCREEN_HEIGHT - 1 - i.box.top);
+      const Extent e = TextExtent(picture, i.box.bottom, i.box.top, bar, i.box.left - 24, i.box.left);
+      EXPECT_EQ(-1, e.right) << "language " << lang << ": drawn at x " << e.left << ".." << e.right;
+    }
+    EXPECT_EQ(3, units) << "language " << lang;
+  }
+  SetLanguage(LANGUAGE_ENGLISH);
+}
+
 // The widest value a box shows, in each size of box the layers draw: its
 // digits stay inside the bar and clear of the title and the units.
 TEST_F(InfoDrawing, TheWidestValuesStayInsideEveryBoxSizeClearOfTitleAndUnits) {

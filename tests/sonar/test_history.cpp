@@ -36,9 +36,11 @@
 #include "t_view.h"
 #include "test_tasks.h"
 #include "u_convert.h"
+#include "u_dialog.h"
 #include "u_language.h"
 #include "u_menu.h"
 #include "u_view.h"
+#include "u_viewarea.h"
 
 namespace {
 
@@ -571,6 +573,52 @@ TEST_F(SonarHistory, TheSplitViewsWithTheRightPaneActiveMatchTheirPictures) {
     ASSERT_TRUE(T_VIEW_bActivePaneIconAt(&window, &mark));
     G_ICON_vPut(page, &active_pane_icon, &mark);
     EXPECT_TRUE(GOLDEN_MatchBitmap(std::string(SONAR_GOLDEN_DIR "/") + v.name + ".png", page)) << v.name;
+  }
+  G_BUFFERS_vFreeFullScreenBitmap(page);
+}
+
+// The ink boxes of the frequency labels drawn on the page.
+std::vector<G_TEXT_BOX> s_labels;
+void HeardLabel(const BITMAP* pBmp, const char* pText, const FONT_DEF*, const G_TEXT_BOX* pBox) {
+  if (pBmp == s_pPage && pBox->left <= pBox->right && std::string(pText).find("kHz") != std::string::npos) {
+    s_labels.push_back(*pBox);
+  }
+}
+
+// The man-overboard banner over the dual-beam view, as the view task draws
+// a frame: the readouts first, then the banner placed clear of them. Both
+// depths leave it too little room beside them, so it goes down past them,
+// and past the frequency labels under them: each label is left as the view
+// drew it.
+TEST_F(SonarHistory, TheBannerOverTheDualBeamViewLeavesBothFrequencyLabelsWhole) {
+  FillHistories();
+  BITMAP* page = G_BUFFERS_pCreateFullScreenBitmap();
+  ASSERT_NE(nullptr, page);
+  auto frame = [&](bool bBanner) {
+    G_BMP_vSet(page, 0x8410);
+    U_VIEWAREA_vFrameBegins();
+    Draw(page, T_N_HISTORY_vDrawSonarSplit, SPLIT_LEFT_WINDOW, 0, 397, 1);
+    Draw(page, T_N_HISTORY_vDrawSonarSplit, SPLIT_RIGHT_WINDOW, 403, 799, 0);
+    G_BUFFERS_vRestoreWhole(page);
+    if (bBanner) U_DIALOG_vDrawDialogAlarm(page, "Man overboard: point WP001 marked, navigating to it");
+    U_VIEWAREA_bFrameEnds();
+    const COLOR* p = (const COLOR*)page->pBuffer;
+    return std::vector<COLOR>(p, p + 800 * 480);
+  };
+  s_pPage = page;
+  s_labels.clear();
+  G_TRUETYPE_vSetTextObserver(HeardLabel);
+  const std::vector<COLOR> plain = frame(false);
+  G_TRUETYPE_vSetTextObserver(nullptr);
+  ASSERT_EQ(2u, s_labels.size());
+  const std::vector<COLOR> withBanner = frame(true);
+  EXPECT_NE(plain, withBanner) << "the banner is drawn";
+  for (const G_TEXT_BOX& b : s_labels) {
+    U32 changed = 0;
+    for (S32 y = b.bottom; y <= b.top; y++) {
+      for (S32 x = b.left; x <= b.right; x++) changed += plain[(479 - y) * 800 + x] != withBanner[(479 - y) * 800 + x];
+    }
+    EXPECT_EQ(0u, changed) << "the label at x " << b.left << ", rows " << 479 - b.top << ".." << 479 - b.bottom;
   }
   G_BUFFERS_vFreeFullScreenBitmap(page);
 }

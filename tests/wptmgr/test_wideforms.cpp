@@ -1,6 +1,9 @@
 // The edit forms in the 16-bit languages: wide stepping, names edited
 // through the keys and stored wide, and the form with its editor drawn.
 
+#include <set>
+
+#include "g_truetype.h"
 #include "golden.h"
 #include "h_memory.h"
 #include "navmath.h"
@@ -237,6 +240,53 @@ TEST_F(WideForms, TheWaypointFormShowsAndReadsItsPositionInKoreanAndChinese) {
     WAYPOINT w = *T_NAV_pGetWaypoint(id & 0x0FFF);
     w.pt = pt;
     ASSERT_TRUE(T_NAV_bSaveWaypoint(id & 0x0FFF, &w, FALSE, FALSE));
+    T_NAV_GROUP_vExitMainWindow();
+  }
+}
+
+// The frame's texts as drawn, their ink boxes y upward.
+std::vector<G_TEXT_BOX> s_frameInk;
+void FrameInk(const BITMAP*, const char*, const FONT_DEF*, const G_TEXT_BOX* pBox) {
+  if (pBox->left <= pBox->right) s_frameInk.push_back(*pBox);
+}
+
+// The waypoint form over the manager, in the wide languages whose title
+// reaches up into the form's top rows and in English: each line of the
+// frame under it is covered whole or not at all. Nothing of a line it
+// covers in part shows beside or above it (the title's top half, the end of
+// the highlighted waypoint's creation time).
+TEST_F(WideForms, TheWaypointFormLeavesNoPieceOfALineItCovers) {
+  const U16 id = Waypoint("REEF", kWpmRoot);
+  for (unsigned lang : {(unsigned)LANGUAGE_KOREAN, (unsigned)LANGUAGE_CHINESE_SIMPLIFIED,
+                        (unsigned)LANGUAGE_CHINESE_TRADITIONAL, (unsigned)LANGUAGE_ENGLISH}) {
+    SetLanguage(lang);
+    T_NAV_GROUP_vSetup();
+    POPUP_EDIT_WINDOW* form = WPM_pOpenWaypointEdit(id & 0x0FFF);
+    ASSERT_NE(nullptr, form);
+    form->parent.bActive = FALSE;
+    s_frameInk.clear();
+    G_TRUETYPE_vSetTextObserver(FrameInk);
+    Picture();
+    G_TRUETYPE_vSetTextObserver(nullptr);
+    form->parent.bActive = TRUE;
+    const std::vector<COLOR> shown = Picture();
+    const POINT at = form->parent.ptAnchor;
+    const S32 w = form->parent.nWidth, h = form->parent.nHeight;
+    auto inForm = [&](S32 x, S32 y) { return x >= at.x && x < at.x + w && y >= at.y && y < at.y + h; };
+    int cut = 0;
+    for (const G_TEXT_BOX& b : s_frameInk) {
+      if (b.left >= at.x + w || b.right < at.x || b.bottom >= at.y + h || b.top < at.y) continue;
+      cut++;
+      std::set<COLOR> colours;
+      for (S32 y = b.bottom; y <= b.top; y++) {
+        for (S32 x = b.left; x <= b.right; x++) {
+          if (!inForm(x, y)) colours.insert(shown[(size_t)(G_SCREEN_HEIGHT - 1 - y) * G_SCREEN_WIDTH + (size_t)x]);
+        }
+      }
+      EXPECT_LE(colours.size(), 1u) << "language " << lang << ": a piece of the line at " << b.left << ".." << b.right
+                                    << ", " << b.bottom << ".." << b.top << " shows beside the form";
+    }
+    EXPECT_GT(cut, 2) << "language " << lang << ": the title, the list and the information under the form";
     T_NAV_GROUP_vExitMainWindow();
   }
 }
