@@ -11,9 +11,16 @@
 //               changed); what a pan by whole pixels costs is boat_moved's
 //               x_memcpy_redrawn
 //   zoomed      the zoom steps in or out: every track is traced anew
+//   turned      (the highway) the compass turned 0.3 degrees: every track is
+//               traced anew
 // Goals with the background kept: the typical store at most 3x, the full
-// store at most 10x; a full store drawn anew at most 40x.
+// store at most 10x; drawn anew at most 40x, but the highway of a full
+// store after a fix or a turn, its tracks traced anew, at most 100x.
+// copied counts the frames that showed the kept picture of the overlay
+// again, only the boat (on the highway also the sky and compass) drawn over
+// it.
 
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -28,6 +35,7 @@
 #include "h_database.h"
 #include "navmath.h"
 #include "t_chart.h"
+#include "t_chart_list.h"
 #include "t_highway.h"
 #include "t_nav.h"
 #include "t_nav_int.h"
@@ -63,6 +71,18 @@ unsigned long long ReadBytes(void) {
 std::string Ship(U32 i, int k) {
   const double dLat = 52.2 + ((int)(i % 13) - 6) * 0.009 + (k % 2) * 0.0002;
   const double dLon = 4.2 + ((int)(i % 23) - 11) * 0.014;
+  return BENCH_AisReportAt(1000 + 2 * i, dLat, dLon, ((int)i * 97 + (k % 2) * 40) % 3600, 50 + (int)i % 200);
+}
+
+// Report k of target i on the highway's ground ahead of the boat (heading
+// 30 degrees; at zoom 17 the ground reaches some 5 km): the first kAhead
+// targets lie 0.8 to 2.9 km ahead, a little to either side, and move and
+// turn as in Ship.
+constexpr U32 kAhead = 4;
+std::string ShipAhead(U32 i, int k) {
+  const double dKm = 0.8 + 0.7 * i, dBearing = (30.0 + (i % 2 ? 6.0 : -6.0)) * M_PI / 180;
+  const double dLat = 52.2 + dKm * cos(dBearing) / 111.2 + (k % 2) * 0.0002;
+  const double dLon = 4.2 + dKm * sin(dBearing) / (111.2 * cos(52.2 * M_PI / 180));
   return BENCH_AisReportAt(1000 + 2 * i, dLat, dLon, ((int)i * 97 + (k % 2) * 40) % 3600, 50 + (int)i % 200);
 }
 
@@ -138,19 +158,22 @@ POINT Store(bool bFull) {
 }
 
 // What happens before a frame.
-enum CHANGE { kUnchanged, kShipMoved, kBoatMoved, kRedrawn, kZoomed };
+enum CHANGE { kUnchanged, kShipMoved, kBoatMoved, kRedrawn, kZoomed, kTurned };
 
 // Before frame n: one ship's report, or one fix of the boat (4 m at the
-// heading of 30 degrees: 2 m east, 3.46 m north).
+// heading of 30 degrees: 2 m east, 3.46 m north). With bAhead the ships
+// that move are those ahead of the boat.
 struct SCENE {
   POINT boat;
   U32 u32Targets;
+  bool bAhead = false;
   int n = 0;
   void Before(CHANGE e) {
     n++;
     if (e == kShipMoved) {
-      const U32 i = (U32)n % u32Targets;
-      T_NMEA_bAisDecodeVDM(Ship(i, n / (int)u32Targets + 1).c_str(), T_NMEA_u32AisNow());
+      const U32 u32Moving = bAhead ? kAhead : u32Targets, i = (U32)n % u32Moving;
+      const int k = (n - 1) / (int)u32Moving + 1;  // the ship's k-th report moves it
+      T_NMEA_bAisDecodeVDM((bAhead ? ShipAhead(i, k) : Ship(i, k)).c_str(), T_NMEA_u32AisNow());
     } else if (e == kZoomed) {
       H_DATABASE_bUpdateEverythingS32(FCID("SNCS"), 17 + n % 2, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
     } else if (e == kBoatMoved) {
@@ -177,7 +200,7 @@ void BM_ChartFrame(benchmark::State& state, CHANGE eChange) {
   WINDOW_SPECIFICATION windowSpec = Window(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, {0, 479, 799, 0});
   T_CHART_vDrawChartView(pPage, &windowSpec);
   BENCH_PAIR pair, kept, redrawn;
-  unsigned long long bytes = 0, frames = 0;
+  unsigned long long bytes = 0, frames = 0, copied = 0;
   // What reading the counter itself costs.
   const unsigned long long probe0 = ReadBytes(), probe = ReadBytes() - probe0;
   for (auto _ : state) {
@@ -191,6 +214,7 @@ void BM_ChartFrame(benchmark::State& state, CHANGE eChange) {
     const unsigned long long read = ReadBytes() - before;
     bytes += read > probe ? read - probe : 0;
     frames++;
+    copied += T_CHART_lastCompose().u32How == 1;
     // Which kind of frame the boat's fix made.
     BENCH_PAIR* pKind = T_CHART_u32BackgroundsDrawn() != u32Backgrounds ? &redrawn : &kept;
     pKind->dOurs += dOurs;
@@ -199,6 +223,7 @@ void BM_ChartFrame(benchmark::State& state, CHANGE eChange) {
   }
   G_BUFFERS_vFreeFullScreenBitmap(pPage);
   state.counters["x_memcpy"] = BENCH_dRatio(pair);
+  state.counters["copied"] = (double)copied;
   if (eChange == kBoatMoved) {
     state.counters["x_memcpy_kept"] = BENCH_dRatio(kept);
     state.counters["x_memcpy_redrawn"] = BENCH_dRatio(redrawn);
@@ -217,14 +242,20 @@ BENCHMARK_CAPTURE(BM_ChartFrame, redrawn, kRedrawn)->Apply(ChartRows);
 BENCHMARK_CAPTURE(BM_ChartFrame, zoomed, kZoomed)->Apply(ChartRows);
 
 // The highway view on the same stores, full screen or as the bird's-eye pane
-// of the chart split beside the chart pane. A redrawn frame turns the view
-// by a thousandth of a degree; the boat's fix moves the view with it, so
-// that every such frame is drawn anew. Each frame is timed in the same loop
-// as a memcpy of one frame (x_memcpy) and as the full-screen chart frame of
-// the same store after the same change (x_chart).
+// of the chart split beside the chart pane, with a few ships moved onto its
+// ground, where one AIS report moves one of them. A redrawn frame turns the
+// view by a thousandth of a degree, which draws the ground anew but keeps
+// every track's trace; a turned one by 0.3 degrees, as a compass swings in
+// a second at sea, which traces the tracks anew; the boat's fix moves the
+// view with it, so that every such frame is drawn anew. Each frame is timed
+// in the same loop as a memcpy of one frame (x_memcpy) and as the
+// full-screen chart frame of the same store after the same change
+// (x_chart). retraced counts the frames that traced a track anew.
 void BM_HighwayFrame(benchmark::State& state, CHANGE eChange) {
   const bool bFull = state.range(0) != 0, bSplit = state.range(1) != 0;
   SCENE scene = {Store(bFull), bFull ? AIS_MAX_TARGETS : 20};
+  scene.bAhead = true;
+  for (U32 i = 0; i < kAhead; i++) T_NMEA_bAisDecodeVDM(ShipAhead(i, 0).c_str(), T_NMEA_u32AisNow());
   H_DATABASE_bUpdateEverythingS32(FCID("SNBS"), 17, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
   BITMAP* pPage = G_BUFFERS_pCreateFullScreenBitmap();
   std::vector<U8> copy(kFrameBytes);
@@ -236,24 +267,32 @@ void BM_HighwayFrame(benchmark::State& state, CHANGE eChange) {
     if (eChange == kRedrawn) T_CHART_vReRenderAll();
     T_CHART_vDrawChartView(pPage, pSpec);
   };
+  U32 u32How = 0;
   auto ours = [&] {
     T_CHART_vDrawHighwayView(pPage, &highway);
+    u32How = T_CHART_lastCompose().u32How;
     if (bSplit) drawChart(&chart);
   };
   // Every kept picture made before the loop.
   ours();
   drawChart(&fullChart);
   BENCH_PAIR vsCopy, vsChart;
-  int turn = 0;
+  int turn = 0, copied = 0, retraced = 0;
   for (auto _ : state) {
     scene.Before(eChange);
-    if (eChange == kRedrawn) {
-      H_DATABASE_bUpdateEverythingFloat(FCID("IHDC"), 30.0f + 0.001f * (float)(turn++ % 2), P_NORMAL, D_HEADING,
+    if (eChange == kRedrawn || eChange == kTurned) {
+      const float fStep = eChange == kTurned ? 0.3f : 0.001f;
+      H_DATABASE_bUpdateEverythingFloat(FCID("IHDC"), 30.0f + fStep * (float)(++turn % 2), P_NORMAL, D_HEADING,
                                         nullptr, DB_NEVER_STALE);
     }
+    const U32 u32Traces = T_CHART_u32HighwayTraces();
     vsChart.dOurs += BENCH_dTimePair(state, &vsCopy, ours, [&] { memcpy(copy.data(), pPage->pBuffer, kFrameBytes); });
+    copied += u32How == 1;
+    retraced += T_CHART_u32HighwayTraces() != u32Traces;
     vsChart.dPeer += BENCH_dTime([&] { drawChart(&fullChart); });
   }
+  state.counters["copied"] = copied;
+  state.counters["retraced"] = retraced;
   G_BUFFERS_vFreeFullScreenBitmap(pPage);
   state.counters["x_memcpy"] = BENCH_dRatio(vsCopy);
   state.counters["x_chart"] = BENCH_dRatio(vsChart);
@@ -267,5 +306,6 @@ BENCHMARK_CAPTURE(BM_HighwayFrame, unchanged, kUnchanged)->Apply(HighwayRows);
 BENCHMARK_CAPTURE(BM_HighwayFrame, ship_moved, kShipMoved)->Apply(HighwayRows);
 BENCHMARK_CAPTURE(BM_HighwayFrame, boat_moved, kBoatMoved)->Apply(HighwayRows);
 BENCHMARK_CAPTURE(BM_HighwayFrame, redrawn, kRedrawn)->Apply(HighwayRows);
+BENCHMARK_CAPTURE(BM_HighwayFrame, turned, kTurned)->Apply(HighwayRows);
 
 }  // namespace

@@ -12,6 +12,9 @@
 void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
 // Forgets every saved highway background and the compass edge (tests).
 void T_CHART_vResetHighway(void);
+// How many times a track has been traced anew for a new view since start
+// (benchmarks).
+U32 T_CHART_u32HighwayTraces(void);
 
 // Everything of the navigation data over the background, and the own boat.
 void T_NAV_vDrawHighwayOverlay(NAV_VIEW_INFO* pNVI);

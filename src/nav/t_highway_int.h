@@ -34,6 +34,7 @@ void HWY_vRenderSavedTrack(NAV_VIEW_INFO* pNVI, S32 nIndex, const TRACK_HEADER* 
                            U32 u32Color);
 void HWY_vRenderCurrentTrack(NAV_VIEW_INFO* pNVI, U32 u32Style, U32 u32Color);
 
-// The overlay of the navigation data, without the boat, as a list; takes
-// mutex 9 and, for the AIS targets, mutex 68.
-void HWY_vListOverlay(NAV_VIEW_INFO* pNVI, T_CHART_LIST* pList);
+// The overlay of the navigation data, without the boat, as a list, which
+// may take parts of pReference (T_CHART_vListInto); takes mutex 9 and, for
+// the AIS targets, mutex 68.
+void HWY_vListOverlay(NAV_VIEW_INFO* pNVI, T_CHART_LIST* pList, const T_CHART_LIST* pReference = nullptr);

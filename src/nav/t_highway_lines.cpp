@@ -20,6 +20,7 @@
 #include "g_icon.h"
 #include "g_iconset.h"
 #include "g_string.h"
+#include "g_truetype.h"
 #include "gr_context.h"
 #include "gr_line.h"
 #include "h_database.h"
@@ -54,34 +55,55 @@ POINT T_NAV_ptPerspectivePixel(const NAV_VIEW_INFO* pNVI, POINT ptRelative) {
 // ---------------------------------------------------------------------------
 // Pins
 
-// A pin's name width, kept by the name: a full store's pins measure the
+// What a pin's name measures: its width, and with bInk the box its glyphs
+// may cover from the anchor on its baseline.
+typedef struct tag_HWY_LABEL {
+  S32 nWidth;
+  BOOLEAN bInk;
+  G_TEXT_BOX ink;
+} HWY_LABEL;
+
+// Plain ASCII in an 8-bit language is drawn as it stands, or its first
+// characters only, and so within the ink of the whole name. Any other name
+// may be drawn otherwise than it is kept (widened, narrowed, led by a
+// preset's name): it is given no ink box.
+static HWY_LABEL HWY_measure(const FONT_DEF* pFont, const char* sName) {
+  HWY_LABEL m;
+  memset(&m, 0, sizeof m);
+  m.nWidth = (S32)T_NAV_EDIT_u32GetWidthWaypointName(pFont, (const BYTE*)sName);
+  if (U_WSTRING_bIsUnicodeLanguage()) return m;
+  size_t k = 0;
+  while (sName[k] != 0 && (U8)sName[k] < 0x80) k++;
+  m.bInk = sName[k] == 0 && G_TRUETYPE_M_bInkBox(sName, pFont, &m.ink);
+  return m;
+}
+
+// A pin's name measured, kept by the name: a full store's pins measure the
 // same few hundred names frame after frame, each measure a walk of the font
 // under its lock. sName ends within u32Size bytes. Four names share a place,
 // the one used last first: with two, the few places that three of a
 // frame's names fall on were measured again every frame.
-static S32 HWY_nNameWidth(const FONT_DEF* pFont, const char* sName, U32 u32Size) {
+static HWY_LABEL HWY_label(const FONT_DEF* pFont, const char* sName, U32 u32Size) {
   typedef struct {
     const FONT_DEF* pFont;
     U16 u16Language;
     U8 u8Size;
     char acName[13];
-    S32 nWidth;
-  } HWY_NAME_WIDTH;
+    HWY_LABEL label;
+  } HWY_NAME;
   constexpr size_t WAYS = 4;
-  static std::array<std::array<HWY_NAME_WIDTH, WAYS>, 512> s_widths;  // the view task's only
-  if (u32Size > sizeof s_widths[0][0].acName) {
-    return (S32)T_NAV_EDIT_u32GetWidthWaypointName(pFont, (const BYTE*)sName);
-  }
+  static std::array<std::array<HWY_NAME, WAYS>, 512> s_names;  // the view task's only
+  if (u32Size > sizeof s_names[0][0].acName) return HWY_measure(pFont, sName);
   U32 hash = 2166136261u;
   for (U32 k = 0; k < u32Size; k++) hash = (hash ^ (U8)sName[k]) * 16777619u;
-  std::array<HWY_NAME_WIDTH, WAYS>& set = s_widths[hash % s_widths.size()];
+  std::array<HWY_NAME, WAYS>& set = s_names[hash % s_names.size()];
   const U16 u16Language = (U16)(nCurrentLanguage() * 2 + (U_WSTRING_bIsUnicodeLanguage() ? 1 : 0));
   size_t way = 0;
   while (way < WAYS && !(set[way].pFont == pFont && set[way].u16Language == u16Language &&
                          set[way].u8Size == u32Size && memcmp(set[way].acName, sName, u32Size) == 0)) {
     way++;
   }
-  HWY_NAME_WIDTH kept;
+  HWY_NAME kept;
   if (way < WAYS) {
     kept = set[way];
   } else {
@@ -90,11 +112,11 @@ static S32 HWY_nNameWidth(const FONT_DEF* pFont, const char* sName, U32 u32Size)
     kept.u16Language = u16Language;
     kept.u8Size = (U8)u32Size;
     memcpy(kept.acName, sName, u32Size);
-    kept.nWidth = (S32)T_NAV_EDIT_u32GetWidthWaypointName(pFont, (const BYTE*)sName);
+    kept.label = HWY_measure(pFont, sName);
   }
   for (; way > 0; way--) set[way] = set[way - 1];
   set[0] = kept;
-  return kept.nWidth;
+  return kept.label;
 }
 
 static void HWY_vPinCall(NAV_VIEW_INFO* pNVI, const T_CHART_OP* pOp, const char* pcLabel, T_CHART_EXTENT* pExtent,
@@ -103,7 +125,11 @@ static void HWY_vPinCall(NAV_VIEW_INFO* pNVI, const T_CHART_OP* pOp, const char*
   const POINT p = {pOp->x, pOp->y};
   const S32 iconW = (S32)G_ICON_u32GetWidth(pIcon), iconH = (S32)G_ICON_u32GetHeight(pIcon);
   const POINT at = {p.x - (iconW - 1) / 2, p.y};
-  if (bDraw) G_ICON_vPutKept(pNVI->pBitmap, pIcon, &at);
+  const T_CHART_BOX icon = {at.x - 1, at.y - 1, at.x + iconW, at.y + iconH};
+  // A mend leaves out the icon or the label where it lies wholly outside the
+  // places.
+  const std::vector<T_CHART_BOX>* pPlaces = pExtent != nullptr ? pExtent->pPlaces : nullptr;
+  if (bDraw && T_CHART_bMeetsPlaces(icon, pPlaces)) G_ICON_vPutKept(pNVI->pBitmap, pIcon, &at);
   const BOOLEAN bBox = pExtent != nullptr && pExtent->bBoxWanted;
   if (!bDraw && !bBox) return;
   const FONT_DEF* pFont = T_NAV_pFont14();
@@ -112,15 +138,17 @@ static void HWY_vPinCall(NAV_VIEW_INFO* pNVI, const T_CHART_OP* pOp, const char*
   char sName[2 * 64 + 2] = {};
   const U32 u32Copied = pOp->u16TextSize < 2 * 64 ? pOp->u16TextSize : 2 * 64;
   memcpy(sName, pcLabel, u32Copied);
-  const S32 w = HWY_nNameWidth(pFont, sName, u32Copied + 2);
+  const HWY_LABEL label = HWY_label(pFont, sName, u32Copied + 2);
+  const S32 w = label.nWidth;
   POINT anchor = {p.x + 1 - w / 2, p.y + 1 + iconH};
   // The icon, and the label from its anchor (which the renderer raises by
-  // 3) to its end: glyphs reach a little past both ends and up and down by
-  // their size.
+  // 3): as far as its ink reaches, or without it to its end, glyphs
+  // reaching a little past both ends and up and down by their size.
   const S32 h = (S32)G_FONTS_u32GetHeight(pFont) + 1, left = anchor.x, baseline = anchor.y + 3;
+  const G_TEXT_BOX& ink = label.ink;
+  const T_CHART_BOX inked = {left + ink.left, baseline + ink.bottom, left + ink.right, baseline + ink.top};
   auto box = [&](S32 end) {
-    const T_CHART_BOX icon = {at.x - 1, at.y - 1, at.x + iconW, at.y + iconH};
-    return T_CHART_union(icon, {left - h, baseline - 2 * h, end + h, baseline + 2 * h});
+    return T_CHART_union(icon, label.bInk ? inked : T_CHART_BOX{left - h, baseline - 2 * h, end + h, baseline + 2 * h});
   };
   if (!bDraw) {
     // As far as the whole name reaches, widened as the renderer widens it.
@@ -134,7 +162,8 @@ static void HWY_vPinCall(NAV_VIEW_INFO* pNVI, const T_CHART_OP* pOp, const char*
   // label reaching below the pane is left out. Drawn, the anchor stops where
   // the label ends.
   const BITMAP* b = pNVI->pBitmap;
-  if (anchor.y - (S32)G_FONTS_u32GetDescenderHeight(pFont) >= b->s32ClipBottom) {
+  if (anchor.y - (S32)G_FONTS_u32GetDescenderHeight(pFont) >= b->s32ClipBottom &&
+      (!label.bInk || T_CHART_bMeetsPlaces(inked, pPlaces))) {
     BITMAP pane = *b;
     if (pane.pixels_wide > pane.s32ClipRight + 1) pane.pixels_wide = pane.s32ClipRight + 1;
     if (pane.pixels_high > pane.s32ClipTop + 1) pane.pixels_high = pane.s32ClipTop + 1;
@@ -181,10 +210,55 @@ static const ICON* const s_apSavedDots[11] = {&Wpt_Save1, &Wpt_Save2, &Wpt_Save3
                                               &Wpt_Save5, &Wpt_Save6, &Wpt_Save7, &Wpt_Save8,
                                               &Wpt_Save9, &Wpt_Save10, &Wpt_Save11};
 
+// Steps in stretches of HWY_STRETCH_STEPS, each with the boxes round the
+// ends of its lines and round its dots, and where its last move or line
+// leaves the pen: a mend passes at once over a stretch that lies far from
+// its places.
+static constexpr size_t HWY_STRETCH_STEPS = 32;
+typedef struct tag_HWY_STRETCH {
+  T_CHART_BOX lines;
+  T_CHART_BOX dots;
+  BOOLEAN bFromPen;  // its first line starts where the steps before left the pen
+  BOOLEAN bPen;
+  POINT pen;
+} HWY_STRETCH;
+
+static void HWY_vStretches(const std::vector<HWY_STEP>& steps, std::vector<HWY_STRETCH>* pStretches) {
+  pStretches->clear();
+  for (size_t k = 0; k < steps.size(); k += HWY_STRETCH_STEPS) {
+    HWY_STRETCH& r = pStretches->emplace_back();
+    r.lines = r.dots = T_CHART_empty();
+    r.bFromPen = r.bPen = FALSE;
+    r.pen = {0, 0};
+    const size_t end = std::min(steps.size(), k + HWY_STRETCH_STEPS);
+    for (size_t i = k; i < end; i++) {
+      const HWY_STEP& st = steps[i];
+      const T_CHART_BOX at = {st.x, st.y, st.x, st.y};
+      if (st.eKind == HWY_STEP_DOT) {
+        r.dots = T_CHART_union(r.dots, at);
+        continue;
+      }
+      if (st.eKind == HWY_STEP_LINE) {
+        r.lines = T_CHART_union(r.lines, at);
+        if (r.bPen) {
+          r.lines = T_CHART_union(r.lines, {r.pen.x, r.pen.y, r.pen.x, r.pen.y});
+        } else {
+          r.bFromPen = TRUE;
+        }
+      }
+      r.bPen = TRUE;
+      r.pen = {st.x, st.y};
+    }
+  }
+}
+
 // With places, only the lines and dots that meet them, the pen moved past
 // the other lines as drawing them would; a patterned pen draws every step.
+// With pStretches (of these steps) a stretch whose lines from the pen and
+// whose dots all lie outside the places is passed over whole.
 static void HWY_vPlaySteps(NAV_VIEW_INFO* pNVI, const std::vector<HWY_STEP>& steps, BOOLEAN bCurrentTrack,
-                           const std::vector<T_CHART_BOX>* pPlaces = nullptr) {
+                           const std::vector<T_CHART_BOX>* pPlaces = nullptr,
+                           const std::vector<HWY_STRETCH>* pStretches = nullptr) {
   const ICON* const* apDots = bCurrentTrack ? s_apCurrentDots : s_apSavedDots;
   const GR_CONTEXT* gc = &pNVI->GrContext;
   const BOOLEAN bListing = T_CHART_bListing();
@@ -195,7 +269,32 @@ static void HWY_vPlaySteps(NAV_VIEW_INFO* pNVI, const std::vector<HWY_STEP>& ste
   if (!bListing) {
     for (U32 k = 0; k < 11; k++) G_ICON_vTakeColours(&aColoured[k], apDots[k]);
   }
-  for (const HWY_STEP& s : steps) {
+  S32 anWide[11], anHigh[11], nWidest = 0, nHighest = 0;
+  for (U32 k = 0; k < 11; k++) {
+    anWide[k] = (S32)G_ICON_u32GetWidth(apDots[k]);
+    anHigh[k] = (S32)G_ICON_u32GetHeight(apDots[k]);
+    nWidest = std::max(nWidest, anWide[k]);
+    nHighest = std::max(nHighest, anHigh[k]);
+  }
+  for (size_t k = 0; k < steps.size(); k++) {
+    if (pPlaces != nullptr && pStretches != nullptr && k % HWY_STRETCH_STEPS == 0) {
+      const HWY_STRETCH& r = (*pStretches)[k / HWY_STRETCH_STEPS];
+      T_CHART_BOX ends = r.lines, all = T_CHART_empty();
+      if (r.bFromPen) {
+        const POINT pen = {gc->cp.px, gf_RowOf(gc, gc->cp.py)};
+        ends = T_CHART_union(ends, {pen.x, pen.y, pen.x, pen.y});
+      }
+      if (ends.x0 <= ends.x1) all = T_CHART_lineBox(gc, {ends.x0, ends.y0}, {ends.x1, ends.y1});
+      if (r.dots.x0 <= r.dots.x1) {
+        all = T_CHART_union(all, {r.dots.x0 - 1, r.dots.y0 - 1, r.dots.x1 + nWidest, r.dots.y1 + nHighest});
+      }
+      if (all.x0 > all.x1 || !T_CHART_bMeetsPlaces(all, pPlaces)) {
+        if (r.bPen) T_CHART_vMove(pNVI, r.pen);
+        k += HWY_STRETCH_STEPS - 1;
+        continue;
+      }
+    }
+    const HWY_STEP& s = steps[k];
     const POINT p = {s.x, s.y};
     switch (s.eKind) {
       case HWY_STEP_MOVE:
@@ -210,11 +309,10 @@ static void HWY_vPlaySteps(NAV_VIEW_INFO* pNVI, const std::vector<HWY_STEP>& ste
         T_CHART_vLine(pNVI, p);
         break;
       case HWY_STEP_DOT: {
-        const ICON* pDot = apDots[s.u8Dot];
-        const T_CHART_BOX box = {p.x - 1, p.y - 1, p.x + (S32)G_ICON_u32GetWidth(pDot), p.y + (S32)G_ICON_u32GetHeight(pDot)};
+        const T_CHART_BOX box = {p.x - 1, p.y - 1, p.x + anWide[s.u8Dot], p.y + anHigh[s.u8Dot]};
         if (pPlaces != nullptr && !T_CHART_bMeetsPlaces(box, pPlaces)) break;
         if (bListing) {
-          T_CHART_vIcon(pNVI, pDot, p);
+          T_CHART_vIcon(pNVI, apDots[s.u8Dot], p);
         } else {
           G_ICON_vPutColoured(pNVI->pBitmap, &aColoured[s.u8Dot], &p);
         }
@@ -721,11 +819,15 @@ typedef struct tag_HWY_TRACE {
   HWY_TRACE_VIEW view;
   U32 u32Serial;
   std::vector<HWY_STEP> steps;
+  U32 u32Stretched;  // the serial of the steps the stretches were made of
+  std::vector<HWY_STRETCH> stretches;
 } HWY_TRACE;
 
 static HWY_TRACE s_aSavedTraces[NAV_MAX_TRACKS];
 static HWY_TRACE s_currentTrace;
 static U32 s_u32Serials;
+
+U32 T_CHART_u32HighwayTraces(void) { return s_u32Serials; }
 
 HWY_TRACE_VIEW HWY_traceView(const NAV_VIEW_INFO* pNVI, BOOLEAN bCurrentTrack, U32 u32Style) {
   HWY_TRACE_VIEW v;
@@ -744,11 +846,20 @@ HWY_TRACE_VIEW HWY_traceView(const NAV_VIEW_INFO* pNVI, BOOLEAN bCurrentTrack, U
 
 static void HWY_vPlayTrace(NAV_VIEW_INFO* pNVI, const T_CHART_OP* pOp, const char*, T_CHART_EXTENT* pExtent,
                            BOOLEAN bDraw) {
-  const std::vector<HWY_STEP>& steps = ((const HWY_TRACE*)pOp->p)->steps;
-  if (pExtent != nullptr && pExtent->pPlaces == nullptr) {
+  HWY_TRACE* pTrace = (HWY_TRACE*)pOp->p;  // one of this file's own
+  const std::vector<HWY_STEP>& steps = pTrace->steps;
+  const std::vector<T_CHART_BOX>* pPlaces = pExtent != nullptr ? pExtent->pPlaces : nullptr;
+  if (pExtent != nullptr && pPlaces == nullptr) {
     T_NAV_vStepsExtent(steps, pOp->a ? s_apCurrentDots : s_apSavedDots, pExtent, {0, 0}, (U32)pOp->n);
   }
-  if (bDraw) HWY_vPlaySteps(pNVI, steps, (BOOLEAN)pOp->a, pExtent != nullptr ? pExtent->pPlaces : nullptr);
+  if (!bDraw) return;
+  // Stretches are made for the first mend of the steps: a whole frame has
+  // no use for them.
+  if (pPlaces != nullptr && pTrace->u32Stretched != pTrace->u32Serial) {
+    HWY_vStretches(steps, &pTrace->stretches);
+    pTrace->u32Stretched = pTrace->u32Serial;
+  }
+  HWY_vPlaySteps(pNVI, steps, (BOOLEAN)pOp->a, pPlaces, pPlaces != nullptr ? &pTrace->stretches : nullptr);
 }
 
 // Runs from the track unless they were made from the same copy or header;

@@ -7,6 +7,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <vector>
+
 #include "color.h"
 #include "g_fonts.h"
 #include "g_iconset.h"
@@ -290,21 +292,23 @@ static BOOLEAN HWY_bWaypointPixel(const NAV_VIEW_INFO* pNVI, S32 nIndex, POINT p
   return p->bShown;
 }
 
-static void HWY_vRenderWaypoint(NAV_VIEW_INFO* pNVI, S32 nIndex, const WAYPOINT* pWaypoint, BOOLEAN bLight) {
-  POINT p;
-  if (!HWY_bWaypointPixel(pNVI, nIndex, pWaypoint->pt, &p)) return;
-  T_CHART_vElement(T_HWY_PART_WAYPOINT, (U32)nIndex);
-  const ROUTE* pRoute = &g_NAV.CurrentRoute;
-  const U32 n = pRoute->nCount > NAV_MAX_ROUTE_POINTS ? NAV_MAX_ROUTE_POINTS : (U32)pRoute->nCount;
-  const BOOLEAN bFirst = n > 1 && pRoute->anWaypoint[0] == (U16)nIndex;
-  const BOOLEAN bLast = n > 1 && pRoute->anWaypoint[n - 1] == (U16)nIndex;
-  const ICON* pIcon = bLight ? (bFirst ? &Wpt_pin_start_icon : bLast ? &Wpt_pin_end_icon : &Wpt_pin_blk_icon)
-                             : (bFirst ? &Wpt_pin_end_wht_icon : bLast ? &Wpt_pin_start_wht_icon : &Wpt_pin_icon);
-  char sName[11];
-  memcpy(sName, pWaypoint->sName, 10);
-  sName[10] = 0;
-  HWY_vPin(pNVI, p, pIcon, sName, sizeof sName, gCOLOR_pcolColorTable[bLight ? 32 : 35]);
-}
+// A pin shows the first HWY_NAME_CHARS of a waypoint's name.
+static constexpr U32 HWY_NAME_CHARS = 10;
+
+// A waypoint's pin as its calls follow from it, and what all pins are drawn
+// in; compared byte for byte, so no byte is padding.
+typedef struct tag_HWY_PIN_FROM {
+  const ICON* pIcon;
+  POINT pixel;
+  S32 nIndex;
+  char acName[HWY_NAME_CHARS + 2];  // the name shown, and zeros
+} HWY_PIN_FROM;
+static_assert(sizeof(HWY_PIN_FROM) == sizeof(const ICON*) + sizeof(POINT) + sizeof(S32) + HWY_NAME_CHARS + 2,
+              "HWY_PIN_FROM has padding");
+typedef struct tag_HWY_PINS_FROM {
+  U32 u32Colour;
+  U32 u32Wide;
+} HWY_PINS_FROM;
 
 static void HWY_vRenderWaypoints(NAV_VIEW_INFO* pNVI) {
   const HWY_TRACE_VIEW view = HWY_traceView(pNVI, FALSE, 0);
@@ -313,6 +317,13 @@ static void HWY_vRenderWaypoints(NAV_VIEW_INFO* pNVI) {
     if (++s_u32SeenGeneration == 0) s_u32SeenGeneration = 1;
   }
   const BOOLEAN bLight = T_NAV_u32Palette() == 1;
+  const ROUTE* pRoute = &g_NAV.CurrentRoute;
+  const U32 n = pRoute->nCount > NAV_MAX_ROUTE_POINTS ? NAV_MAX_ROUTE_POINTS : (U32)pRoute->nCount;
+  // A full store's pins are most of the list: gathered first, they are taken
+  // from the kept list as they are while they stay the same.
+  static std::vector<HWY_PIN_FROM> s_pins;  // the view task's only
+  static std::vector<U8> s_inputs;          // the view task's only
+  s_pins.clear();
   S32 nIndex = -1;
   WAYPOINT* pWaypoint = nullptr;
   while (T_NAV_bScanWaypointsOnly(&nIndex, &pWaypoint)) {
@@ -320,8 +331,30 @@ static void HWY_vRenderWaypoints(NAV_VIEW_INFO* pNVI) {
         (pWaypoint->bHide || !T_NAV_GROUP_bCheckWaypointIsInVisibleGroup((U32)nIndex))) {
       continue;
     }
-    HWY_vRenderWaypoint(pNVI, nIndex, pWaypoint, bLight);
+    POINT p;
+    if (!HWY_bWaypointPixel(pNVI, nIndex, pWaypoint->pt, &p)) continue;
+    const BOOLEAN bFirst = n > 1 && pRoute->anWaypoint[0] == (U16)nIndex;
+    const BOOLEAN bLast = n > 1 && pRoute->anWaypoint[n - 1] == (U16)nIndex;
+    HWY_PIN_FROM& pin = s_pins.emplace_back();
+    pin.pIcon = bLight ? (bFirst ? &Wpt_pin_start_icon : bLast ? &Wpt_pin_end_icon : &Wpt_pin_blk_icon)
+                       : (bFirst ? &Wpt_pin_end_wht_icon : bLast ? &Wpt_pin_start_wht_icon : &Wpt_pin_icon);
+    pin.pixel = p;
+    pin.nIndex = nIndex;
+    memset(pin.acName, 0, sizeof pin.acName);
+    memcpy(pin.acName, pWaypoint->sName, HWY_NAME_CHARS);
   }
+  const HWY_PINS_FROM from = {gCOLOR_pcolColorTable[bLight ? 32 : 35], U_WSTRING_bIsUnicodeLanguage() ? 1u : 0u};
+  const size_t size = sizeof from + s_pins.size() * sizeof(HWY_PIN_FROM);
+  if (s_inputs.size() < size) s_inputs.resize(size);
+  memcpy(s_inputs.data(), &from, sizeof from);
+  if (!s_pins.empty()) memcpy(s_inputs.data() + sizeof from, s_pins.data(), size - sizeof from);
+  if (!T_CHART_bSectionKept(T_HWY_PART_WAYPOINT, s_inputs.data(), size)) {
+    for (const HWY_PIN_FROM& pin : s_pins) {
+      T_CHART_vElement(T_HWY_PART_WAYPOINT, (U32)pin.nIndex + 1);
+      HWY_vPin(pNVI, pin.pixel, pin.pIcon, pin.acName, HWY_NAME_CHARS + 1, (COLOR)from.u32Colour);
+    }
+  }
+  T_CHART_vSectionEnd();
 }
 
 // The bird's-eye symbol of each plan symbol, by family and state.
@@ -389,8 +422,8 @@ static void HWY_vRenderAis(NAV_VIEW_INFO* pNVI) {
 // ---------------------------------------------------------------------------
 // The overlay
 
-void HWY_vListOverlay(NAV_VIEW_INFO* pNVI, T_CHART_LIST* pList) {
-  T_CHART_vListInto(pList, pNVI);
+void HWY_vListOverlay(NAV_VIEW_INFO* pNVI, T_CHART_LIST* pList, const T_CHART_LIST* pReference) {
+  T_CHART_vListInto(pList, pNVI, pReference);
   if (pNVI != nullptr && pNVI->pBitmap != nullptr && pNVI->nPixelsPerMMM > 0 && pNVI->nEyeOffsetMM > 0) {
     T_NAV_vHoldPalette(TRUE);
     L_MUTEX_LockWait(RES_NAV_DATA);

@@ -389,7 +389,7 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWi
   const BOOLEAN bOverlay = NVI.nEyeOffsetMM > 0 && NVI.nPixelsPerMMM > 0;
   static T_CHART_LIST s_list;  // the view task's only
   if (bOverlay) {
-    HWY_vListOverlay(&NVI, &s_list);
+    HWY_vListOverlay(&NVI, &s_list, &pSaved->composed.list);
   } else {
     T_CHART_vListInto(&s_list, &NVI);
     T_CHART_vListInto(nullptr, nullptr);

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "../nmea/ais_sentences.h"
@@ -72,6 +73,14 @@ class ChartMend : public Chart {
     return t;
   }
   void DrawHighway() { T_CHART_vDrawHighwayView(m_pPage, &m_highway); }
+  // A place on the ground ahead of the boat, which heads 30 degrees.
+  POINT Ahead(S32 metres, S32 across) const { return {m_boat.x + metres / 2 + across, m_boat.y + metres * 7 / 8}; }
+  // A target's report placing it at p.
+  void TargetAt(U32 mmsi, POINT p, double knots, double cog) {
+    POSITION pos;
+    ASSERT_EQ(NV_OK, nv_MeterToDegr(&p, &pos));
+    Target(mmsi, pos.lat - m_pos.lat, pos.lon - m_pos.lon, knots, cog);
+  }
   // A store with something of every part near the boat, the lines dotted
   // where a style allows, so that patterns are mended too.
   void Store() {
@@ -188,14 +197,13 @@ TEST_F(ChartMend, AChartMovedByWholePixelsIsMadeFromItsKeptPictureMoved) {
 TEST_F(ChartMend, EachKindOfChangeMendsTheHighwayAsDrawingItWholeWould) {
   Store();
   Set("SNBS", 18);
-  // Pins ahead of the boat, which heads 30 degrees.
-  auto ahead = [&](S32 metres, S32 across) { return POINT{m_boat.x + metres / 2 + across, m_boat.y + metres * 7 / 8}; };
+  // Pins ahead of the boat.
   U16 pin = NAV_NONE;
   for (int i = 0; i < 12; i++) {
-    const POINT p = ahead(400 + 150 * i, (i % 3 - 1) * 120);
+    const POINT p = Ahead(400 + 150 * i, (i % 3 - 1) * 120);
     pin = Waypoint(p.x, p.y, "Pin");
   }
-  const POINT ship = ahead(900, 60);
+  const POINT ship = Ahead(900, 60);
   POSITION pos;
   ASSERT_EQ(NV_OK, nv_MeterToDegr(&ship, &pos));
   Target(366000031, pos.lat - m_pos.lat, pos.lon - m_pos.lon, 6, 10);
@@ -206,7 +214,7 @@ TEST_F(ChartMend, EachKindOfChangeMendsTheHighwayAsDrawingItWholeWould) {
       {2, [&] { Target(366000031, pos.lat - m_pos.lat + 0.0005, pos.lon - m_pos.lon, 6, 15); }},
       {2,
        [&] {
-         const POINT p = ahead(700, -200);
+         const POINT p = Ahead(700, -200);
          Waypoint(p.x, p.y, "Echo");
        }},
       {2, [&] { T_NAV_pGetWaypoint(pin)->sName[0] = 'Z'; }},
@@ -220,6 +228,35 @@ TEST_F(ChartMend, EachKindOfChangeMendsTheHighwayAsDrawingItWholeWould) {
     EXPECT_NE(last, t.mended) << "change " << i;
     EXPECT_TRUE(t.whole == t.mended) << "change " << i;
     last = t.mended;
+  }
+}
+
+// A ship sliding past pin names and tracks, about a row a frame, uncovers
+// and covers glyphs that reach below the baseline and high above it, a name
+// in letters beyond ASCII, and the dots and lines of long tracks, most of
+// which lie far from it: each place it leaves is mended as drawing the
+// frame whole shows it.
+TEST_F(ChartMend, AShipSlidingPastPinNamesAndTracksMendsThemAsDrawingWholeWould) {
+  Set("SNBS", 14);
+  for (const auto& [metres, across, name] : {std::tuple{150, -40, "jgpqy"}, {170, 30, "Hdlb|k"}, {190, -10, "\xC5\xE7\xFEy"}}) {
+    Waypoint(Ahead(metres, across).x, Ahead(metres, across).y, name);
+  }
+  for (U32 style : {0u, 2u, 3u}) {
+    std::unique_ptr<TRACK> pTrack(new TRACK());
+    U_NAV_vClearTrack(&pTrack->sHeader);
+    for (int i = 0; i < 400; i++) U_NAV_vAddTrackPoint(pTrack.get(), Ahead(130 + 8 * (S32)style, 2 * i - 400), 0, FALSE);
+    const U16 slot = T_NAV_nAddTrack(pTrack.get(), 1, (char*)"T", TRUE);
+    ASSERT_NE(NAV_NONE, slot);
+    T_NAV_vSetTrackVisibility(slot, TRUE);
+    T_NAV_bSetTrackStyle(slot, style);
+  }
+  TargetAt(366000041, Ahead(120, -20), 6, 10);
+  DrawHighway();
+  for (int i = 1; i <= 40; i++) {
+    TargetAt(366000041, Ahead(120 + i, -20 + (i % 3) * 4), 6, 10);
+    const TWICE t = Twice([&] { DrawHighway(); });
+    ASSERT_EQ(2u, t.u32How) << "step " << i;
+    ASSERT_TRUE(t.whole == t.mended) << "step " << i;
   }
 }
 
