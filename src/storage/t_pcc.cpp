@@ -757,6 +757,11 @@ static void T_PCC_vSetPCConnectMode(void) {
   if (s_bFirstOn) {
     s_u32PreviousSystemState = STATE_NORMAL_RUN;
     H_DATABASE_bFetchU32(FCID("CCST"), &s_u32PreviousSystemState, nullptr, nullptr);
+    // A PC that asks before the system runs starts the unit in connect mode,
+    // as the start-up menu's PC Connect does: #Q then has no state to go
+    // back to, and the start-up state would leave a unit whose tasks were
+    // told to run as connected and never run again.
+    if (s_u32PreviousSystemState == STATE_STARTUP) s_u32PreviousSystemState = STATE_PC_CONNECT;
     s_bFirstOn = FALSE;
   }
   H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_PC_CONNECT, P_NORMAL);

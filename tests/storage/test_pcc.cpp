@@ -9,7 +9,9 @@
 #include "t_nav_group_data.h"
 #include "model.h"
 #include "t_mmc.h"
+#include "system_state.h"
 #include "t_pcc.h"
+#include "t_uart.h"
 #include "xmodem_script.h"
 
 namespace {
@@ -123,6 +125,32 @@ TEST_F(PcConnect, AnExportHoldsTheStoreOnlyWhileDataFlowsAndReleasesItWhenThePcC
   WriteFile(m_dir + "/go", {});
   TEST_Finish(std::move(pc), 10000);
   EXPECT_TRUE(WaitFor(NavDataFree, 3000)) << "held after the PC cancelled";
+}
+
+// A PC that asks during the splash starts the unit in connect mode, which
+// #Q then keeps, as after the start-up menu's PC Connect: going back to the
+// start-up state would leave the unit with no task running.
+class PcConnectAtStartUp : public PcConnect {
+ protected:
+  // The state as the start-up task writes it, which connect mode overwrites.
+  void SetUp() override {
+    PcLine::SetUp();
+    H_DATABASE_bUpdateValueU32(FCID("CCST"), STATE_STARTUP, P_NORMAL);
+  }
+};
+
+TEST_F(PcConnectAtStartUp, QLeavesNoConnectModeThatBeganBeforeTheSystemRan) {
+  ASSERT_NO_FATAL_FAILURE(StartTask());
+  EXPECT_EQ(0, TEST_Finish(Peer("printf '\\r\\n#Q\\r' && dd bs=1 count=6 of=reply.bin 2>/dev/null"), 10000).status);
+  EXPECT_EQ("#ACK\n\r", Reply());
+  const auto connected = [] {
+    U32 u32State = 0;
+    H_DATABASE_bFetchU32(FCID("CCST"), &u32State, nullptr, nullptr);
+    return u32State == STATE_PC_CONNECT && T_UART_taskChannelOwner(2) == PCCTASK;
+  };
+  EXPECT_TRUE(WaitFor(connected, 5000));
+  // Leaving would follow the reply within milliseconds.
+  EXPECT_FALSE(WaitFor([&] { return !connected(); }, 500)) << "connect mode left";
 }
 
 // rx straight on the terminal, as a PC runs it: as it exits it flushes the
