@@ -323,6 +323,7 @@ static void NAV_vGPSDetected(void) {
     if (g_NAV.pUpdateTimer != nullptr) L_TIMER_Start(g_NAV.pUpdateTimer, 1000, 1000, SEMA_TIMER_NAV);
   }
   g_NAV.bNavAndChartTabsRegistered = TRUE;
+  log_me("[%d]%s: GPS detected, navigation views registered", __LINE__, __func__);
 }
 
 // ---------------------------------------------------------------------------

@@ -46,7 +46,7 @@ TEST(SonarUnit, ACoprocessorThatStopsAnsweringEndsTheUnitWithStatus25AfterAnOrde
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   mkdir((rig.dir + "/dev").c_str(), 0777);
   std::ofstream(rig.dir + "/dev/sonar.cfg") << "fail_after = 20\n";
-  TEST_RESULT r = TEST_Run(kUnit, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir}, 30000);
+  TEST_RESULT r = TEST_Run(kUnit, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
   EXPECT_EQ(25, r.status) << r.out << r.err;
   size_t sent, failed, process, nvr, exitAt;
   double tSent, tFailed, tProcess, tNvr, tExit;
@@ -82,9 +82,9 @@ TEST(SonarUnit, TheRigToolWritesEveryDefaultAndTheUnitTakesTheFileAsEdited) {
 
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   auto unit = TEST_Spawn(kUnit, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "bottom found at 12.00 m", 15000));
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "bottom found at 12.00 m"));
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(2, r.status);
   EXPECT_NE(std::string::npos, r.out.find("sonar.cfg: ignored line " + std::to_string(badLine) + ": this is no"))
       << r.out;

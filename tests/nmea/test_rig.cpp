@@ -55,7 +55,8 @@ TEST(Rig, TheRigsFeedGivesAFixHeldByTheExternalGpsThatFadesOnceItStops) {
   const U64 start = NowMs();
   auto feed = TEST_Spawn("/usr/bin/env", {"python3", kRigTool, "--rig", rig.dir, "feed", "ttyO3", VELMORA_NMEA_FIX,
                                           "--baud", "38400", "--repeat", "3", "--every", "1"});
-  EXPECT_TRUE(WaitFor([] { return Fetch("ILTD").bValid && Fetch("ISAN").bValid && Fetch("IDTM").bValid; }, 2000))
+  EXPECT_TRUE(WaitFor([] { return Fetch("ILTD").bValid && Fetch("ISAN").bValid && Fetch("IDTM").bValid; },
+                      TEST_kOtherProgramMs))
       << NowMs() - start << " ms";
   ExpectHeldByTheExternalGps(true);
   EXPECT_EQ(kFixTime, Fetch("IDTM").data.u32Val);
@@ -68,7 +69,7 @@ TEST(Rig, TheRigsFeedGivesAFixHeldByTheExternalGpsThatFadesOnceItStops) {
   EXPECT_EQ(mm.x, Fetch("ILON").data.s32Val);
   EXPECT_EQ(1u, Fetch("IPFI").data.u32Val);
   EXPECT_EQ(8u, Fetch("ISAN").data.u32Val);
-  EXPECT_EQ(0, TEST_Finish(std::move(feed), 10000).status);
+  EXPECT_EQ(0, TEST_Finish(std::move(feed)).status);
   // Each value times out four seconds after its last write.
   const auto faded = [] {
     return std::none_of(std::begin(kFixKeys), std::end(kFixKeys), [](const char* k) { return Fetch(k).bValid; });
@@ -80,7 +81,7 @@ TEST(Rig, TheRigsFeedGivesAFixHeldByTheExternalGpsThatFadesOnceItStops) {
   setenv("TZ", "America/New_York", 1);
   tzset();
   EXPECT_EQ(0, Tool(rig.dir, std::string("feed ttyO3 ") + VELMORA_NMEA_FIX + " --baud 38400"));
-  EXPECT_TRUE(WaitFor([] { return Fetch("IDTM").bValid; }, 1000));
+  EXPECT_TRUE(WaitFor([] { return Fetch("IDTM").bValid; }, TEST_kOtherProgramMs));
   EXPECT_EQ(kFixTime, Fetch("IDTM").data.u32Val);
   setenv("TZ", savedTz.c_str(), 1);
   if (tz == nullptr) unsetenv("TZ");

@@ -26,7 +26,10 @@ static void ReadAll(TEST_PROCESS* p) {
   int open = 2;
   char buffer[4096];
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) continue;
+    const bool bReaped = p->bReaped;
+    const int ready = poll(fds, 2, bReaped ? 0 : 100);
+    if (ready == 0 && bReaped) break;
+    if (ready <= 0) continue;
     for (int i = 0; i < 2; i++) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
@@ -40,6 +43,16 @@ static void ReadAll(TEST_PROCESS* p) {
       (i == 0 ? p->out : p->err).append(buffer, (size_t)n);
     }
   }
+  for (const struct pollfd& f : fds) {
+    if (f.fd >= 0) close(f.fd);
+  }
+}
+
+// The process killed, with the children of its own process group when it
+// leads one (a shell script started through setsid).
+static void Kill(pid_t pid) {
+  if (getpgid(pid) == pid) kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
 }
 
 // On a cross build the programs under test are the board's: this host runs
@@ -58,8 +71,9 @@ static bool NeedsEmulator(const std::string& program) {
 
 TEST_PROCESS::~TEST_PROCESS() {
   if (!reader.joinable()) return;
-  kill(pid, SIGKILL);
+  Kill(pid);
   waitpid(pid, nullptr, 0);
+  bReaped = true;
   reader.join();
 }
 
@@ -166,9 +180,10 @@ TEST_RESULT TEST_Finish(std::unique_ptr<TEST_PROCESS> p, int ms) {
       std::lock_guard<std::mutex> guard(p->lock);
       p->err += threads;
     }
-    kill(p->pid, SIGKILL);
+    Kill(p->pid);
     wait4(p->pid, &status, 0, &usage);
   }
+  p->bReaped = true;
   p->reader.join();
   if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "test_dirs.h"
+#include "test_timing.h"
 
 struct TEST_PROCESS {
   pid_t pid = -1;
@@ -21,6 +23,9 @@ struct TEST_PROCESS {
   std::string out;
   std::string err;
   std::thread reader;
+  // Set once the process is reaped: a child it left behind may hold its
+  // output open, and the reader then stops once it has read what is there.
+  std::atomic<bool> bReaped{false};
   // A test that gives up early still leaves no process or thread behind.
   ~TEST_PROCESS();
 };
@@ -41,13 +46,13 @@ std::unique_ptr<TEST_PROCESS> TEST_Spawn(const std::string& program, const std::
                                          const std::vector<std::string>& env = {});
 // Waits until the standard output holds text (FALSE after ms, stretched as
 // TEST_bWaitUntil stretches it).
-bool TEST_bWaitForOutput(TEST_PROCESS* p, const std::string& text, int ms);
+bool TEST_bWaitForOutput(TEST_PROCESS* p, const std::string& text, int ms = (int)TEST_kOtherProgramMs);
 void TEST_Signal(TEST_PROCESS* p, int signal);
 // Waits for the end (killing it after ms, stretched as TEST_bWaitUntil
 // stretches it) and returns what it did.
-TEST_RESULT TEST_Finish(std::unique_ptr<TEST_PROCESS> p, int ms);
+TEST_RESULT TEST_Finish(std::unique_ptr<TEST_PROCESS> p, int ms = (int)TEST_kOtherProgramMs);
 TEST_RESULT TEST_Run(const std::string& program, const std::vector<std::string>& args,
-                     const std::vector<std::string>& env = {}, int ms = 30000);
+                     const std::vector<std::string>& env = {}, int ms = (int)TEST_kOtherProgramMs);
 
 // The seconds the unit's log gives the first line holding text (the second
 // column, the host's monotonic clock); -1 when there is none.

@@ -56,6 +56,16 @@ inline U64 TEST_u64SlackMs(U64 ms) {
   return ms * 4;
 }
 
+// The bound of a wait for what another program does: the unit under test,
+// the rig tool, a peer on a line, each a process of its own to start and
+// run on processors it shares with other tests' programs. The rig tool is
+// Python, whose start alone took 3 s on two busy cores; the unit is 72
+// threads, under the thread checker beside three more test programs on as
+// few as two cores. Stretched as any bound is (a minute natively, two and
+// a half under a sanitizer, five emulated): such a wait ends once its
+// condition holds, and only a hang waits it out.
+constexpr U64 TEST_kOtherProgramMs = 15000;
+
 // Waits until condition() holds, looking again every everyMs (a condition
 // that costs a process or a whole screen to look at is looked at less
 // often); FALSE when it still does not once TEST_u64SlackMs(ms) has passed.

@@ -27,6 +27,7 @@
 #include "nvram_saver.h"
 #include "t_nvram.h"
 #include "test_tasks.h"
+#include "test_timing.h"
 
 static void NVRSAVER_vSay(const char* format, unsigned a, unsigned b) {
   char line[64];
@@ -38,13 +39,13 @@ static void NVRSAVER_vSay(const char* format, unsigned a, unsigned b) {
 // Starts the task and waits until it has restored the store and waits for work.
 static BOOLEAN NVRSAVER_bStart(void) {
   if (TEST_StartTask(NVRTASK, T_NVRAM_vMain) != 0) return FALSE;
-  for (int waited = 0; !H_DATABASE_bFetch(FCID("TNVR"), nullptr, nullptr, nullptr) ||
-                       L_SEMA_GetWaitingTaskID(SEMA_MBOX_NVRAM) != NVRTASK;
-       waited++) {
-    if (waited > 10000) return FALSE;
-    L_CLOCK_Sleep(1);
-  }
-  return TRUE;
+  const bool bWaiting = TEST_bWaitUntilEvery(
+      [] {
+        return H_DATABASE_bFetch(FCID("TNVR"), nullptr, nullptr, nullptr) &&
+               L_SEMA_GetWaitingTaskID(SEMA_MBOX_NVRAM) == NVRTASK;
+      },
+      TEST_kOtherProgramMs, 1);
+  return bWaiting ? TRUE : FALSE;
 }
 
 static int NVRSAVER_nSave(U32 u32First) {

@@ -42,7 +42,7 @@ struct PC_LINE {
 
   // What arrives until done(got) holds, or until ms have passed (stretched
   // as TEST_bWaitUntil stretches them).
-  std::string Until(const std::function<bool(const std::string&)>& done, int ms = 5000) const {
+  std::string Until(const std::function<bool(const std::string&)>& done, int ms = (int)TEST_kOtherProgramMs) const {
     std::string got;
     TEST_bWaitUntil(
         [&] {
@@ -57,6 +57,11 @@ struct PC_LINE {
         },
         (U64)ms);
     return got;
+  }
+
+  // What has arrived so far, without waiting.
+  std::string Arrived(void) const {
+    return Until([](const std::string&) { return true; }, 0);
   }
 
   // The reply of nLines lines (each ended by CR LF or LF CR).
@@ -92,6 +97,8 @@ struct PC_LINE {
 // there. The NMEA task keeps channel 2 for its first 20 s without
 // sentences, so the PC asks until the unit answers, as a PC tool would.
 struct PC_SESSION {
+  static constexpr U64 kLineFreeMs = 20000;
+
   RIG_GUARD rig{TEST_MakeTempDir("velmora-rig")};
   TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   std::unique_ptr<TEST_PROCESS> unit;
@@ -109,7 +116,7 @@ struct PC_SESSION {
     if (prepare) prepare(rig.dir);
     SeedUnit(base.dir, settings);
     unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-    ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "update CVEW to ", 20000)) << Out(unit.get());
+    ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "update CVEW to ")) << Out(unit.get());
   }
 
   // The PC's end of ttyO3, raw.
@@ -119,12 +126,15 @@ struct PC_SESSION {
     ASSERT_NO_FATAL_FAILURE(Open());
     const std::string kTest = "#1234567890\r\n";
     std::string test;
-    for (int i = 0; i < 80 && test != kTest; i++) {
-      pc.Send("\r\n#T\r\n");
-      test = pc.Until([&](const std::string& got) { return got.find(kTest) != std::string::npos; }, 500);
-      const size_t at = test.rfind('#');
-      test = at == std::string::npos ? "" : test.substr(at);
-    }
+    TEST_bWaitUntil(
+        [&] {
+          pc.Send("\r\n#T\r\n");
+          test = pc.Until([&](const std::string& got) { return got.find(kTest) != std::string::npos; }, 500);
+          const size_t at = test.rfind('#');
+          test = at == std::string::npos ? "" : test.substr(at);
+          return test == kTest;
+        },
+        kLineFreeMs + TEST_kOtherProgramMs);
     ASSERT_EQ(kTest, test);
     // A unit slow to take the line answers tests sent before it did after
     // the first answer; the model, asked last, is answered after them all.
@@ -139,7 +149,8 @@ struct PC_SESSION {
   // A PC's first request, sent once the NMEA task has given back the line
   // it heard nothing on: answered at once.
   void ConnectWithOneRequest(void) {
-    ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "channel 2 released", 60000)) << Out(unit.get());
+    ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "channel 2 released", (int)(kLineFreeMs + TEST_kOtherProgramMs)))
+        << Out(unit.get());
     ASSERT_NO_FATAL_FAILURE(Open());
     // What the NMEA task asked the line before it gave it back may still be
     // on its way through the rig's relay: it may come first, but no other
@@ -156,16 +167,18 @@ struct PC_SESSION {
 
   // A PC program on the line through socat's pipes (lrzsz flushes a
   // terminal as it ends, which would lose its last ACK). The bound is for a
-  // hang only: a store of 3,000 records through the thread checker's build
-  // on two busy cores takes a good part of a minute. With sDump, every byte
-  // the unit sent on the line is kept in that file, the bytes the program
-  // read as well.
+  // hang only: the largest transfer, 3,100 waypoints, takes under two
+  // seconds on a quiet machine and a good part of a minute through the
+  // thread checker's build on two busy cores. With sDump, every byte the
+  // unit sent on the line is kept in that file, the bytes the program read
+  // as well.
+  static constexpr U64 kTransferMs = 5000;
   TEST_RESULT RunOnLine(const std::string& script, const std::string& sDump = "") {
     std::ofstream(base.dir + "/pc.sh") << "cd " << base.dir << " && " << script << "\n";
     std::vector<std::string> args = {"socat", "FILE:" + rig.dir + "/serial/ttyO3,raw,echo=0",
                                       "SYSTEM:sh " + base.dir + "/pc.sh"};
     if (!sDump.empty()) args.insert(args.begin() + 1, {"-r", sDump});
-    return TEST_Run("/usr/bin/env", args, {}, 180000);
+    return TEST_Run("/usr/bin/env", args, {}, (int)(TEST_kOtherProgramMs + kTransferMs));
   }
 };
 

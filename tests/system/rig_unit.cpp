@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <sstream>
@@ -32,10 +33,11 @@ int Tool(const std::string& rig, const std::string& arguments) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST_RESULT ToolRun(const std::string& rig, const std::vector<std::string>& arguments) {
+TEST_RESULT ToolRun(const std::string& rig, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& env) {
   std::vector<std::string> args = {"python3", kRigTool, "--rig", rig};
   args.insert(args.end(), arguments.begin(), arguments.end());
-  return TEST_Run("/usr/bin/env", args, {}, 20000);
+  return TEST_Run("/usr/bin/env", args, env);
 }
 
 void MakeRig(const std::string& dir) {
@@ -68,7 +70,7 @@ std::vector<COLOR> WaitForScreen(const std::string& rig, const std::function<boo
 }
 
 std::vector<COLOR> NextScreen(const std::string& rig, const std::vector<COLOR>& before) {
-  return WaitForScreen(rig, [&](const std::vector<COLOR>& s) { return !s.empty() && s != before; }, 5000);
+  return WaitForScreen(rig, [&](const std::vector<COLOR>& s) { return !s.empty() && s != before; });
 }
 
 std::vector<COLOR> StableScreen(const std::string& rig) { return StableBox(rig, 0, 0, 800, 480); }
@@ -165,30 +167,49 @@ bool WaitForCount(TEST_PROCESS* p, const std::string& text, size_t n, int ms) {
   return TEST_bWaitUntil([&] { return Count(Out(p), text) >= n; }, (U64)ms);
 }
 
+// The keypad's writing end; a FIFO refuses a writer while it has no reader.
+static int OpenKeypad(const std::string& rig) {
+  return open((rig + "/dev/input/event6").c_str(), O_WRONLY | O_NONBLOCK);
+}
+
+bool WaitForKeypadReader(const std::string& rig) {
+  return TEST_bWaitUntil(
+      [&] {
+        const int fd = OpenKeypad(rig);
+        if (fd >= 0) close(fd);
+        return fd >= 0;
+      },
+      TEST_kOtherProgramMs);
+}
+
+// A key's edge as the keypad hands it out: the key's event, then the sync.
+static void KeyEdge(U16 u16Code, S32 s32Value, input_event* pEvents) {
+  timeval now = {};
+  gettimeofday(&now, nullptr);
+  for (int i = 0; i < 2; i++) {
+    pEvents[i] = {};
+    pEvents[i].input_event_sec = now.tv_sec;
+    pEvents[i].input_event_usec = now.tv_usec;
+  }
+  pEvents[0].type = EV_KEY;
+  pEvents[0].code = u16Code;
+  pEvents[0].value = s32Value;
+  pEvents[1].type = EV_SYN;
+}
+
 // EXIT down and, once the unit has taken it, up again, written to the rig's
 // keypad from here: the rig tool's own start can take seconds on a loaded
 // machine.
 static void PressExitNow(const std::string& rig, TEST_PROCESS* unit) {
-  // A FIFO refuses a writer while it has no reader: the keyboard task's
-  // thread may open its end just after the start-up task says it is ready.
-  int fd = -1;
-  TEST_bWaitUntil([&] { return (fd = open((rig + "/dev/input/event6").c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 1000);
+  ASSERT_TRUE(WaitForKeypadReader(rig)) << "no unit reads the keypad";
+  const int fd = OpenKeypad(rig);
   ASSERT_GE(fd, 0) << "no unit reads the keypad";
   constexpr U16 kExit = 30;
   for (const S32 value : {1, 0}) {
-    timeval now = {};
-    gettimeofday(&now, nullptr);
-    input_event events[2] = {};
-    for (input_event& e : events) {
-      e.input_event_sec = now.tv_sec;
-      e.input_event_usec = now.tv_usec;
-    }
-    events[0].type = EV_KEY;
-    events[0].code = kExit;
-    events[0].value = value;
-    events[1].type = EV_SYN;
+    input_event events[2];
+    KeyEdge(kExit, value, events);
     EXPECT_EQ((ssize_t)sizeof events, write(fd, events, sizeof events));
-    if (value == 1) TEST_bWaitForOutput(unit, "key EXIT down", 3000);
+    if (value == 1) TEST_bWaitForOutput(unit, "key EXIT down");
   }
   close(fd);
 }
@@ -201,28 +222,25 @@ std::unique_ptr<TEST_PROCESS> Start(const std::string& rig, const std::string& b
   // machine, a sanitizer) waits the splash out instead.
   const std::string ready = "T_STARTUP_vMain: initialised after ";
   constexpr unsigned long kSplashMs = 8000, kKeyMarginMs = 3000;
-  if (TEST_bWaitForOutput(unit.get(), ready, 20000)) {
+  if (TEST_bWaitForOutput(unit.get(), ready)) {
     const std::string out = Out(unit.get());
     const unsigned long ms = strtoul(out.c_str() + out.find(ready) + ready.size(), nullptr, 10);
     if (ms + kKeyMarginMs < kSplashMs) PressExitNow(rig, unit.get());
   }
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "every task has taken run-system", 20000)) << Out(unit.get());
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "every task has taken run-system")) << Out(unit.get());
   // The start-up task's mailbox is 17; an EXIT down in the view-key task's
   // (6) has gone back a view.
   EXPECT_EQ(std::string::npos, Out(unit.get()).find("key EXIT down, for mailbox 6\r")) << "EXIT came after the splash";
   return unit;
 }
 
+// The unit's log line for each key let go, once it has gone to its taker.
+static const char* const kReleased = " up, for mailbox ";
+
 void HoldKey(const std::string& rig, TEST_PROCESS* unit, const char* key, int ms) {
-  // The unit's log line for each key let go, once it has gone to its taker.
-  const char* const kReleased = " up, for mailbox ";
   const size_t released = Count(Out(unit), kReleased);
   EXPECT_EQ(0, Tool(rig, std::string("key hold ") + key + " --ms " + std::to_string(ms)));
-  EXPECT_TRUE(WaitForCount(unit, kReleased, released + 1, 3000)) << key << " not taken";
-}
-
-void PressKeys(const std::string& rig, TEST_PROCESS* unit, std::initializer_list<const char*> keys) {
-  for (const char* key : keys) HoldKey(rig, unit, key, 100);
+  EXPECT_TRUE(WaitForCount(unit, kReleased, released + 1)) << key << " not taken";
 }
 
 // The tones the buzzer has sounded, four bytes each.
@@ -231,11 +249,51 @@ static size_t Clicks(const std::string& rig) {
   return stat((rig + "/dev/buzzer0").c_str(), &st) == 0 ? (size_t)st.st_size / 4 : 0;
 }
 
+void TapKey(const std::string& rig, const char* key) {
+  // The codes the rig tool sends for the keys' names.
+  static const std::map<std::string, U16> s_codes = {{"POWER", 46}, {"MENU", 50}, {"EXIT", 30}, {"VIEW", 28},
+                                                     {"UP", 105},   {"DOWN", 108}, {"LEFT", 23}, {"RIGHT", 49}};
+  const auto code = s_codes.find(key);
+  ASSERT_NE(s_codes.end(), code) << "no key " << key;
+  ASSERT_TRUE(WaitForKeypadReader(rig)) << "no unit reads the keypad";
+  const int fd = OpenKeypad(rig);
+  ASSERT_GE(fd, 0) << "no unit reads the keypad";
+  // A FIFO takes a write this small whole: the unit's reader has the release
+  // as soon as the press, wherever its scans fall.
+  input_event events[4];
+  KeyEdge(code->second, 1, events);
+  KeyEdge(code->second, 0, events + 2);
+  EXPECT_EQ((ssize_t)sizeof events, write(fd, events, sizeof events));
+  close(fd);
+}
+
+// The milliseconds since the buzzer last began a tone (its file last
+// grew); a large number when it never has.
+static double MsSinceTone(const std::string& rig) {
+  struct stat st;
+  if (stat((rig + "/dev/buzzer0").c_str(), &st) != 0 || st.st_size == 0) return 1e9;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return (double)(now.tv_sec - st.st_mtim.tv_sec) * 1e3 + (double)(now.tv_nsec - st.st_mtim.tv_nsec) / 1e6;
+}
+
 void ClickedKeys(const std::string& rig, std::initializer_list<const char*> keys) {
+  // The buzzer sounds no click while one sounds: a tap comes once the last
+  // click is over (a refused one, the longer, lasts under 200 ms).
+  constexpr double kClickMs = 250;
   for (const char* key : keys) {
+    TEST_bWaitUntil([&] { return MsSinceTone(rig) >= kClickMs; }, TEST_kOtherProgramMs);
     const size_t before = Clicks(rig);
-    EXPECT_EQ(0, Tool(rig, std::string("key hold ") + key + " --ms 100"));
-    EXPECT_TRUE(TEST_bWaitUntil([&] { return Clicks(rig) > before; }, 5000)) << key << " made no click";
+    TapKey(rig, key);
+    EXPECT_TRUE(TEST_bWaitUntil([&] { return Clicks(rig) > before; }, TEST_kOtherProgramMs)) << key << " made no click";
+  }
+}
+
+void PressKeys(const std::string& rig, TEST_PROCESS* unit, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    const size_t released = Count(Out(unit), kReleased);
+    TapKey(rig, key);
+    EXPECT_TRUE(WaitForCount(unit, kReleased, released + 1)) << key << " not taken";
   }
 }
 
@@ -268,22 +326,23 @@ bool OpenExpressMenu(const std::string& rig, TEST_PROCESS* unit) {
         const size_t express = Opened(unit, "express"), main = Opened(unit, "main");
         const size_t closed = Count(Out(unit), "CMNU 0");
         PressKeys(rig, unit, {"MENU"});
-        if (!TEST_bWaitUntil([&] { return Opened(unit, "express") > express || Opened(unit, "main") > main; }, 3000)) {
+        if (!TEST_bWaitUntil([&] { return Opened(unit, "express") > express || Opened(unit, "main") > main; },
+                             TEST_kOtherProgramMs)) {
           return false;
         }
         if (Opened(unit, "express") > express) return true;
         PressKeys(rig, unit, {"EXIT"});
-        WaitForCount(unit, "CMNU 0", closed + 1, 3000);
+        WaitForCount(unit, "CMNU 0", closed + 1);
         return false;
       },
-      20000);
+      TEST_kOtherProgramMs);
 }
 
 bool OpenMainMenuWithFix(const std::string& rig, TEST_PROCESS* unit) {
   if (!OpenExpressMenu(rig, unit)) return false;
   const size_t main = Opened(unit, "main");
   PressKeys(rig, unit, {"MENU"});
-  return WaitForCount(unit, "bBeginRoot: open main", main + 1, 3000);
+  return WaitForCount(unit, "bBeginRoot: open main", main + 1);
 }
 
 bool OpenMainMenu(const std::string& rig, TEST_PROCESS* unit) {
@@ -291,7 +350,7 @@ bool OpenMainMenu(const std::string& rig, TEST_PROCESS* unit) {
   // main menu (not 30 and up; a log line ends in CR LF).
   const size_t before = Count(Out(unit), "CMNU 3\r");
   PressKeys(rig, unit, {"MENU"});
-  return WaitForCount(unit, "CMNU 3\r", before + 1, 3000);
+  return WaitForCount(unit, "CMNU 3\r", before + 1);
 }
 
 double Now(void) {
@@ -334,15 +393,17 @@ std::unique_ptr<TEST_PROCESS> StartWithFix(const std::string& rig, const std::st
 
 // The screen once it has left the given one and settled.
 void SettledAfter(const std::string& rig, const std::vector<COLOR>& before) {
-  WaitForScreen(rig, [&before](const std::vector<COLOR>& s) { return s != before; }, 10000);
+  WaitForScreen(rig, [&before](const std::vector<COLOR>& s) { return s != before; });
   StableScreen(rig);
 }
 
 bool ShowChart(const std::string& rig, TEST_PROCESS* unit) {
+  // The chart joins the views with the first position.
+  if (!TEST_bWaitForOutput(unit, "navigation views registered")) return false;
   for (int press = 0; press < 12; press++) {
     const size_t views = Count(Out(unit), "update CVEW to "), charts = Count(Out(unit), "update CVEW to 52");
-    EXPECT_EQ(0, Tool(rig, "key hold VIEW --ms 100"));
-    EXPECT_TRUE(WaitForCount(unit, "update CVEW to ", views + 1, 3000));
+    PressKeys(rig, unit, {"VIEW"});
+    if (!WaitForCount(unit, "update CVEW to ", views + 1)) return false;
     if (Count(Out(unit), "update CVEW to 52") > charts) return true;
   }
   return false;
@@ -355,7 +416,7 @@ bool OpenManager(const std::string& rig, TEST_PROCESS* unit) {
   PressKeys(rig, unit, {"RIGHT", "RIGHT", "DOWN", "DOWN"});
   const std::vector<COLOR> menu = StableScreen(rig);
   PressKeys(rig, unit, {"RIGHT"});
-  if (!WaitForCount(unit, "action Waypoints, Routes, Tracks", opened + 1, 3000)) return false;
+  if (!WaitForCount(unit, "action Waypoints, Routes, Tracks", opened + 1)) return false;
   SettledAfter(rig, menu);  // the window is up and takes the keys
   return true;
 }
@@ -380,13 +441,13 @@ bool RunChartMenuRow(const std::string& rig, TEST_PROCESS* unit, const std::stri
         }
         return index >= 0;
       },
-      5000, 100);
+      TEST_kOtherProgramMs, 100);
   if (index < 0 || !OpenExpressMenu(rig, unit)) return false;
   const size_t before = Count(Out(unit), "action " + name);
   for (int i = 0; i < index; i++) PressKeys(rig, unit, {"DOWN"});
   const std::vector<COLOR> menu = StableScreen(rig);
   PressKeys(rig, unit, {"RIGHT"});
-  if (!WaitForCount(unit, "action " + name, before + 1, 5000)) return false;
+  if (!WaitForCount(unit, "action " + name, before + 1)) return false;
   // What the row opens is on screen, its keys taken, before the next key.
   SettledAfter(rig, menu);
   return true;
@@ -405,7 +466,7 @@ bool RunChartMenuRow(const std::string& rig, TEST_PROCESS* unit, const std::stri
     }
     return true;
   };
-  WaitForScreen(rig, bShows, 5000);
+  WaitForScreen(rig, bShows);
   return ShowsGoldenBox(rig, name, u32Left, 0, G_SCREEN_WIDTH - u32Left, kHeight);
 }
 
@@ -413,7 +474,7 @@ void ShowView(const std::string& rig, TEST_PROCESS* unit, int view) {
   for (int press = 0; press < 14 && Stored(rig, "CVEW") != view; press++) {
     const double before = Stored(rig, "CVEW");
     PressKeys(rig, unit, {"VIEW"});
-    TEST_bWaitUntilEvery([&] { return Stored(rig, "CVEW") != before; }, 3000, 100);
+    if (!TEST_bWaitUntilEvery([&] { return Stored(rig, "CVEW") != before; }, TEST_kOtherProgramMs, 100)) return;
   }
 }
 
@@ -423,11 +484,13 @@ namespace {
 
 // The whole unit on an emulated processor runs many times slower than on
 // the board, so its screens and key timings say nothing there; the same code
-// runs natively here and every library's unit tests run emulated.
+// runs natively here and every library's unit tests run emulated. The rig
+// tool, wherever the tests start it, waits on the unit as long as they do.
 class RIG_NATIVE_ONLY : public ::testing::Environment {
  public:
   void SetUp() override {
     if (TEST_bEmulated()) GTEST_SKIP() << "whole-unit runs are timed on the host's own processor";
+    setenv("VELMORA_RIG_WAIT_SECONDS", std::to_string(TEST_u64SlackMs(TEST_kOtherProgramMs) / 1000).c_str(), 1);
   }
 };
 

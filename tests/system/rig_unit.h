@@ -13,6 +13,7 @@
 #include "g_types.h"
 #include "test_process.h"
 #include "test_tempdir.h"
+#include "test_timing.h"
 
 namespace rigunit {
 
@@ -21,8 +22,9 @@ extern const std::string kRigTool;
 
 // The tool's exit status; its output is dropped.
 int Tool(const std::string& rig, const std::string& arguments);
-// The tool's run with what it printed.
-TEST_RESULT ToolRun(const std::string& rig, const std::vector<std::string>& arguments);
+// The tool's run with what it printed; env as TEST_Spawn takes it.
+TEST_RESULT ToolRun(const std::string& rig, const std::vector<std::string>& arguments,
+                    const std::vector<std::string>& env = {});
 void MakeRig(const std::string& dir);
 
 // Ends the rig's helpers (pseudo-terminal relays, the paddlewheel) and
@@ -39,8 +41,9 @@ std::vector<COLOR> Screen(const std::string& rig);
 // The page on display once bShows holds for it, or the last one looked at
 // when it still does not after ms (stretched as TEST_bWaitUntil stretches).
 std::vector<COLOR> WaitForScreen(const std::string& rig, const std::function<bool(const std::vector<COLOR>&)>& bShows,
-                                 int ms);
-// The page on display once it differs from before (the same after 5 s).
+                                 int ms = (int)TEST_kOtherProgramMs);
+// The page on display once it differs from before (the same when it never
+// does).
 std::vector<COLOR> NextScreen(const std::string& rig, const std::vector<COLOR>& before);
 // The page on display once two looks 200 ms apart agree (the last look
 // after three seconds of change).
@@ -59,9 +62,10 @@ std::vector<COLOR> StableBox(const std::string& rig, U32 u32Left, U32 u32Top, U3
 // The screen (or its box) shows the golden within ms; a failure tells how
 // the last look differed. With UPDATE_GOLDEN=1 the settled screen becomes
 // the golden.
-::testing::AssertionResult ShowsGolden(const std::string& rig, const std::string& name, int ms = 10000);
+::testing::AssertionResult ShowsGolden(const std::string& rig, const std::string& name,
+                                       int ms = (int)TEST_kOtherProgramMs);
 ::testing::AssertionResult ShowsGoldenBox(const std::string& rig, const std::string& name, U32 u32Left, U32 u32Top,
-                                          U32 u32Width, U32 u32Height, int ms = 10000);
+                                          U32 u32Width, U32 u32Height, int ms = (int)TEST_kOtherProgramMs);
 
 // A GPS fix on the rig's GPS port once a second, for ten minutes.
 std::unique_ptr<TEST_PROCESS> FixFeed(const std::string& rig);
@@ -75,8 +79,8 @@ std::unique_ptr<TEST_PROCESS> Start(const std::string& rig, const std::string& b
 
 // MENU until the view's express menu opens: it has rows once there is a fix
 // (its Mark needs one). Without a fix yet the main menu opens instead and is
-// left again for the next try. FALSE when none has worked within 20 s
-// (stretched as TEST_bWaitUntil stretches it).
+// left again for the next try. FALSE when none has worked within
+// TEST_kOtherProgramMs (stretched as TEST_bWaitUntil stretches it).
 bool OpenExpressMenu(const std::string& rig, TEST_PROCESS* unit);
 // The express menu, then a second MENU on to the main menu.
 bool OpenMainMenuWithFix(const std::string& rig, TEST_PROCESS* unit);
@@ -85,16 +89,28 @@ bool OpenMainMenuWithFix(const std::string& rig, TEST_PROCESS* unit);
 // it and not to the view under it. FALSE when it did not open.
 bool OpenMainMenu(const std::string& rig, TEST_PROCESS* unit);
 
+// Waits until the unit reads the rig's keypad: the keyboard task's thread
+// opens it a little after the task starts, perhaps after the start-up task
+// says it is ready, and until then the rig tool refuses a key after a second.
+// FALSE when no unit has within TEST_kOtherProgramMs (stretched).
+bool WaitForKeypadReader(const std::string& rig);
+
 // The key held for ms, then let go; back once the unit's keyboard has
 // handed on the release.
 void HoldKey(const std::string& rig, TEST_PROCESS* unit, const char* key, int ms);
-// Each key held a tenth of a second in turn.
-void PressKeys(const std::string& rig, TEST_PROCESS* unit, std::initializer_list<const char*> keys);
-// Each key once the one before has been taken, as its click tells (the
-// buzzer clicks for each key someone takes or refuses): a window the key
-// opened has asked for the keys by then, which the hand-over of the release
-// alone does not tell.
+// The key down and up in one write to the keypad: one press however late
+// the unit reads it. A hold, however short it is meant to be, that a
+// loaded machine stretches past the cursor pad's first repeat (200 ms) is
+// two presses.
+void TapKey(const std::string& rig, const char* key);
+// Each key tapped once the one before has been taken, as its click tells
+// (the buzzer clicks for each key someone takes or refuses): a window the
+// key opened has asked for the keys by then, which the hand-over of the
+// release alone does not tell.
 void ClickedKeys(const std::string& rig, std::initializer_list<const char*> keys);
+// Each key tapped in turn, back once the unit's keyboard has handed on its
+// release.
+void PressKeys(const std::string& rig, TEST_PROCESS* unit, std::initializer_list<const char*> keys);
 
 // An NMEA (or remote dongle) line: $, the body, its checksum, CR LF.
 std::string NmeaLine(const std::string& body);
@@ -104,7 +120,7 @@ void RemotePress(const std::string& rig, const std::string& key);
 
 // Waits until the unit's output holds text at least n times (FALSE after
 // ms, stretched as TEST_bWaitUntil stretches it).
-bool WaitForCount(TEST_PROCESS* p, const std::string& text, size_t n, int ms);
+bool WaitForCount(TEST_PROCESS* p, const std::string& text, size_t n, int ms = (int)TEST_kOtherProgramMs);
 size_t Count(const std::string& out, const std::string& text);
 // What the unit has written so far, for a failure's message.
 std::string Out(TEST_PROCESS* p);
@@ -129,8 +145,8 @@ void SettledAfter(const std::string& rig, const std::vector<COLOR>& before);
 std::unique_ptr<TEST_PROCESS> StartWithFix(const std::string& rig, const std::string& base,
                                            std::unique_ptr<TEST_PROCESS>* pFeed);
 
-// VIEW until the chart (view 52) is up; FALSE when twelve presses did not
-// bring it.
+// VIEW until the chart (view 52) is up; FALSE when a press was not taken
+// or twelve did not bring it.
 bool ShowChart(const std::string& rig, TEST_PROCESS* unit);
 
 // From the main menu's Nav tab into "Waypoints, Routes, Tracks", once the
@@ -147,7 +163,8 @@ bool RunChartMenuRow(const std::string& rig, TEST_PROCESS* unit, const std::stri
 // (its body row the same colour at both ends, not the view's white), then
 // against the golden: a note or alarm over a view that scrolls.
 ::testing::AssertionResult ShowsBannerGolden(const std::string& rig, const std::string& name, U32 u32Left);
-// VIEW until the view is in front, each press awaited by its view change.
+// VIEW until the view is in front, each press awaited by its view change
+// (no more presses once one brought none).
 void ShowView(const std::string& rig, TEST_PROCESS* unit, int view);
 
 }  // namespace rigunit

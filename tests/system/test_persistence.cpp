@@ -44,10 +44,10 @@ TEST_RESULT RunUnit(const std::string& base) {
         bFailed = p->out.find("error:") != std::string::npos;
         return p->out.find("initialised after") != std::string::npos || bFailed;
       },
-      20000);
+      TEST_kOtherProgramMs);
   // A unit that reported an error ends by itself, with its own status.
   if (!bFailed) TEST_Signal(p.get(), SIGTERM);
-  return TEST_Finish(std::move(p), 20000);
+  return TEST_Finish(std::move(p));
 }
 
 TEST(Persistence, TheFirstStartCreatesTheStoreWithItsVersion) {
@@ -198,11 +198,11 @@ TEST(Persistence, KillingASaveNeverLeavesABrokenOrMixedStore) {
     const bool bLast = i == 50;
     const bool bEarly = !bLast && i % 5 == 0;
     if (!bEarly) {
-      ASSERT_TRUE(TEST_bWaitForOutput(p.get(), "begin", 20000)) << "start " << i << " never restored";
+      ASSERT_TRUE(TEST_bWaitForOutput(p.get(), "begin")) << "start " << i << " never restored";
     }
     if (!bLast) usleep(bEarly ? random() % 20000 : random() % 60000);
     TEST_Signal(p.get(), SIGKILL);
-    TEST_RESULT r = TEST_Finish(std::move(p), 20000);
+    TEST_RESULT r = TEST_Finish(std::move(p));
     ASSERT_EQ(SIGKILL, r.signal) << "run " << i << " ended by itself with " << r.status << "\n" << r.out;
 
     SAVER_RUN run = Parse(r.out);
@@ -250,10 +250,10 @@ TEST(Persistence, KillingAFormatChangeNeverLosesTheModelOrScfo) {
   for (int i = 0; i < kKills; i++) {
     auto p = TEST_Spawn(kSaver, {"change"}, SaverEnvironment(base));
     ASSERT_NE(nullptr, p);
-    ASSERT_TRUE(TEST_bWaitForOutput(p.get(), "changing 1", 20000)) << "kill " << i;
+    ASSERT_TRUE(TEST_bWaitForOutput(p.get(), "changing 1")) << "kill " << i;
     usleep(random() % 15000);
     TEST_Signal(p.get(), SIGKILL);
-    TEST_RESULT r = TEST_Finish(std::move(p), 20000);
+    TEST_RESULT r = TEST_Finish(std::move(p));
     ASSERT_EQ(SIGKILL, r.signal) << "run " << i << " ended by itself with " << r.status << "\n" << r.out;
     midChange += CountLines(r.out, "changing") > CountLines(r.out, "changed");
 

@@ -33,7 +33,7 @@ std::vector<int> StartOrder(const std::string& out) {
 }
 
 TEST(Process, QuitSecondsEndTheUnitWithStatusFour) {
-  TEST_RESULT r = TEST_Run(kVelmora, {"quit_sec", "3"}, FreshBase(), 20000);
+  TEST_RESULT r = TEST_Run(kVelmora, {"quit_sec", "3"}, FreshBase());
   EXPECT_EQ(4, r.status) << r.out << r.err;
   std::string first = r.out.substr(0, r.out.find('\n'));
   EXPECT_TRUE(std::regex_match(first, std::regex(R"( *\d+\.\d{3} +\d+\.\d{3} 72 MAINTHREAD VORNE7_SONAR_b start\r)")))
@@ -53,7 +53,7 @@ TEST(Process, ABadCommandLineEndsWithStatusOne) {
       {{"quit_sec", "soon"}, "invalid argument quit_sec soon"},
   };
   for (const auto& row : rows) {
-    TEST_RESULT r = TEST_Run(kVelmora, row.args, FreshBase(), 10000);
+    TEST_RESULT r = TEST_Run(kVelmora, row.args, FreshBase());
     EXPECT_EQ(1, r.status) << row.text;
     EXPECT_NE(std::string::npos, r.out.find(row.text)) << r.out;
     // After the program's name, which under the board's emulator is the
@@ -65,9 +65,9 @@ TEST(Process, ABadCommandLineEndsWithStatusOne) {
 
 TEST(Process, TasksStartInTheirOrder) {
   auto p = TEST_Spawn(kVelmora, {}, FreshBase());
-  ASSERT_TRUE(TEST_bWaitForOutput(p.get(), "L_TASK_Start: task 71 ", 10000));
+  ASSERT_TRUE(TEST_bWaitForOutput(p.get(), "L_TASK_Start: task 71 "));
   TEST_Signal(p.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(p), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(p));
   EXPECT_EQ(2, r.status);
   const std::vector<int> expected = {2,  18, 4,  5,  7,  6,  14, 8,  15, 27, 19, 10, 24, 64, 9,
                                      29, 13, 16, 20, 21, 26, 22, 25, 12, 11, 30, 63, 17, 71};
@@ -77,13 +77,13 @@ TEST(Process, TasksStartInTheirOrder) {
 TEST(Process, TaskSelectionStartsOnlyTheChosenTasks) {
   // Two tasks start at once; the seconds only bound a slow machine's start.
   const std::string quit = std::to_string(TEST_u64SlackMs(500) / 1000);
-  TEST_RESULT r = TEST_Run(kVelmora, {"task_flush", "task_add", "2,18", "quit_sec", quit}, FreshBase(), 60000);
+  TEST_RESULT r = TEST_Run(kVelmora, {"task_flush", "task_add", "2,18", "quit_sec", quit}, FreshBase());
   EXPECT_EQ(4, r.status);
   EXPECT_EQ((std::vector<int>{2, 18}), StartOrder(r.out)) << r.out;
   auto p = TEST_Spawn(kVelmora, {"task_rem", "27,64,99"}, FreshBase());
-  EXPECT_TRUE(TEST_bWaitForOutput(p.get(), "L_TASK_Start: task 71 ", 10000));
+  EXPECT_TRUE(TEST_bWaitForOutput(p.get(), "L_TASK_Start: task 71 "));
   TEST_Signal(p.get(), SIGTERM);
-  r = TEST_Finish(std::move(p), 10000);
+  r = TEST_Finish(std::move(p));
   std::vector<int> order = StartOrder(r.out);
   EXPECT_EQ(27u, order.size());
   EXPECT_EQ(order.end(), std::find(order.begin(), order.end(), 27));
@@ -92,9 +92,9 @@ TEST(Process, TaskSelectionStartsOnlyTheChosenTasks) {
 
 TEST(Process, SigintDumpsTheTablesAndEndsWithStatusTwo) {
   auto p = TEST_Spawn(kVelmora, {}, FreshBase());
-  ASSERT_TRUE(TEST_bWaitForOutput(p.get(), "L_TASK_Start: task 71 ", 10000));
+  ASSERT_TRUE(TEST_bWaitForOutput(p.get(), "L_TASK_Start: task 71 "));
   TEST_Signal(p.get(), SIGINT);
-  TEST_RESULT r = TEST_Finish(std::move(p), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(p));
   EXPECT_EQ(2, r.status);
   size_t at = 0;
   for (const char* table : {"task information", "timer information", "semaphore information", "queue information",
@@ -150,14 +150,15 @@ long SleepsSoFar(pid_t pid) {
 // a task waking too often shows.
 TEST(Process, AnIdleUnitUsesLittleOfOneCore) {
   if (TEST_bEmulated()) GTEST_SKIP() << "an emulated processor spends its own time on every wake-up";
-  auto p = TEST_Spawn(kVelmora, {"quit_sec", "25"}, FreshBase());
-  ASSERT_TRUE(TEST_bWaitForOutput(p.get(), "L_TASK_Start: task 71 ", 20000));
+  constexpr int kQuitSeconds = 25;
+  auto p = TEST_Spawn(kVelmora, {"quit_sec", std::to_string(kQuitSeconds)}, FreshBase());
+  ASSERT_TRUE(TEST_bWaitForOutput(p.get(), "L_TASK_Start: task 71 "));
   const auto from = std::chrono::steady_clock::now();
   const double before = CpuSecondsSoFar(p->pid);
   const long sleptBefore = SleepsSoFar(p->pid);
   ASSERT_GE(before, 0);
   ASSERT_GE(sleptBefore, 0);
-  TEST_RESULT r = TEST_Finish(std::move(p), 60000);
+  TEST_RESULT r = TEST_Finish(std::move(p), kQuitSeconds * 1000 + (int)TEST_kOtherProgramMs);
   ASSERT_EQ(4, r.status);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
   ASSERT_GT(seconds, 10) << "the unit took most of its 25 s to start";

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "nvram_files.h"
+#include "rig_pcline.h"
 #include "rig_unit.h"
 #include "test_process.h"
 #include "test_timing.h"
@@ -45,7 +46,7 @@ TEST(Readme, TheWalkOnAFreshRigIsWhatTheUnitDoes) {
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   ASSERT_EQ(0, Tool(rig.dir, "unit " + base.dir));
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "initialised after", 20000)) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "initialised after")) << Out(unit.get());
 
   // The splash with its hint, two seconds after power-up: a new unit's
   // factory reset does not take it away.
@@ -54,34 +55,33 @@ TEST(Readme, TheWalkOnAFreshRigIsWhatTheUnitDoes) {
   EXPECT_TRUE(ShowsGolden(rig.dir, "readme_splash"));
 
   // MENU: Normal, Simulator, System Status and PC Connect; RIGHT starts Normal.
-  EXPECT_EQ(0, Tool(rig.dir, "key hold MENU --ms 100"));
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "start-up menu shown", 5000)) << Out(unit.get());
+  PressKeys(rig.dir, unit.get(), {"MENU"});
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "start-up menu shown")) << Out(unit.get());
   EXPECT_TRUE(ShowsGolden(rig.dir, "readme_startup_menu"));
-  EXPECT_EQ(0, Tool(rig.dir, "key hold RIGHT --ms 100"));
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "system state 3 (normal run)", 5000)) << Out(unit.get());
+  PressKeys(rig.dir, unit.get(), {"RIGHT"});
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "system state 3 (normal run)")) << Out(unit.get());
 
   // The set-up questions over the live sonar (the panel only): Max Depth one
   // step up is the lowest fixed range, 2 m, and one step back is Auto.
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "CMNU 1", 10000)) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "CMNU 1")) << Out(unit.get());
   // The keyboard task has taken the set-up's keys once it has taken run-system, sent after them.
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "every task has taken run-system", 20000)) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "every task has taken run-system")) << Out(unit.get());
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "startup_language", 120, 11, 560, 224));
-  EXPECT_EQ(0, Tool(rig.dir, "key hold DOWN --ms 100"));
-  EXPECT_EQ(0, Tool(rig.dir, "key hold RIGHT --ms 100"));
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "write SSMD = 2.000 taken", 5000)) << Out(unit.get());
-  EXPECT_EQ(0, Tool(rig.dir, "key hold LEFT --ms 100"));
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "write SSMD = 0.000 taken", 5000)) << Out(unit.get());
+  PressKeys(rig.dir, unit.get(), {"DOWN", "RIGHT"});
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "write SSMD = 2.000 taken")) << Out(unit.get());
+  PressKeys(rig.dir, unit.get(), {"LEFT"});
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "write SSMD = 0.000 taken")) << Out(unit.get());
   EXPECT_EQ("SSMD 0 = Auto\n", ToolRun(rig.dir, {"db", "SSMD"}).out) << "as the question names it";
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "readme_max_depth_auto", 120, 11, 560, 224));
-  EXPECT_EQ(0, Tool(rig.dir, "key hold EXIT --ms 100"));
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "quick set-up done", 5000)) << Out(unit.get());
+  PressKeys(rig.dir, unit.get(), {"EXIT"});
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "quick set-up done")) << Out(unit.get());
 
   // VIEW goes round the four sonar views and comes back to the first.
   std::vector<std::string> views = {CurrentView(rig.dir)};
   for (int press = 0; press < 4; press++) {
-    EXPECT_EQ(0, Tool(rig.dir, "key hold VIEW --ms 100"));
+    PressKeys(rig.dir, unit.get(), {"VIEW"});
     std::string view = views.back();
-    TEST_bWaitUntilEvery([&] { return (view = CurrentView(rig.dir)) != views.back(); }, 5000, 100);
+    TEST_bWaitUntilEvery([&] { return (view = CurrentView(rig.dir)) != views.back(); }, TEST_kOtherProgramMs, 100);
     views.push_back(view);
   }
   EXPECT_EQ("CVEW 21\n", views[0]) << "the 2D view first";
@@ -93,24 +93,24 @@ TEST(Readme, TheWalkOnAFreshRigIsWhatTheUnitDoes) {
   // 22.4 x 1852 / 3600 = 11.5236 m/s.
   auto feed = FixFeed(rig.dir);
   double sog = -1;
-  TEST_bWaitUntilEvery([&] { return (sog = StoredNumber(rig.dir, "ISOG")) >= 0; }, 20000, 200);
+  TEST_bWaitUntilEvery([&] { return (sog = StoredNumber(rig.dir, "ISOG")) >= 0; }, TEST_kOtherProgramMs, 200);
   EXPECT_NEAR(11.5236, sog, 0.001) << "the first speed";
   EXPECT_NE(std::string::npos, ToolRun(rig.dir, {"db", "ISOG"}).out.find("= 41.48 kph")) << "as the README shows it";
   TEST_Signal(feed.get(), SIGTERM);
-  TEST_Finish(std::move(feed), 5000);
+  TEST_Finish(std::move(feed));
 
   // POWER held: the unit saves and ends with status 10.
   EXPECT_EQ(0, Tool(rig.dir, "key press POWER"));
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "shutdown (power down)", 10000)) << Out(unit.get());
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "shutdown (power down)")) << Out(unit.get());
   Tool(rig.dir, "key release POWER");  // refused when the unit has already ended
-  TEST_RESULT r = TEST_Finish(std::move(unit), 20000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(10, r.status) << r.out << r.err;
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
   const std::string beforeRunning = r.out.substr(0, r.out.find("system state 3 (normal run)"));
   EXPECT_EQ(std::string::npos, beforeRunning.find("VIEWKEY_vWriteView")) << "the splash stayed until then";
 }
 
-bool WaitForFileText(const std::string& path, const std::string& text, int ms) {
+bool WaitForFileText(const std::string& path, const std::string& text, U64 ms) {
   return TEST_bWaitUntil(
       [&] {
         std::ifstream in(path);
@@ -118,7 +118,7 @@ bool WaitForFileText(const std::string& path, const std::string& text, int ms) {
         all << in.rdbuf();
         return all.str().find(text) != std::string::npos;
       },
-      (U64)ms);
+      ms);
 }
 
 // run.sh in a copy of the tree whose build is this one's, with the package
@@ -142,7 +142,7 @@ TEST(Readme, CtrlCInRunShSwitchesTheUnitOffInOrderAndKeepKeepsWhatWasSet) {
   }
   auto run = TEST_Spawn("/usr/bin/setsid", {tree + "/run.sh", "--keep"},
                         {"PATH=" + tree + "/stubs:" + std::string(getenv("PATH"))});
-  ASSERT_TRUE(TEST_bWaitForOutput(run.get(), "they stay.", 30000)) << Out(run.get()) << run->err;
+  ASSERT_TRUE(TEST_bWaitForOutput(run.get(), "they stay.")) << Out(run.get()) << run->err;
   std::smatch m;
   const std::string banner = Out(run.get());
   ASSERT_TRUE(std::regex_search(banner, m, std::regex(R"(on the rig (\S+)\n +base directory +(\S+)\n)"))) << banner;
@@ -152,26 +152,25 @@ TEST(Readme, CtrlCInRunShSwitchesTheUnitOffInOrderAndKeepKeepsWhatWasSet) {
   EXPECT_NE(std::string::npos, banner.find("feed ttyO3 " + tree + "/tests/nmea/data/fix-munich.nmea --baud 38400"))
       << "the README's GPS command, with this rig's paths: " << banner;
 
-  ASSERT_TRUE(WaitForFileText(base + "/velmora.log", "CMNU 1", 20000));
-  ASSERT_TRUE(WaitForFileText(base + "/velmora.log", "every task has taken run-system", 20000));
-  EXPECT_EQ(0, Tool(rig.dir, "key hold RIGHT --ms 100"));
-  ASSERT_TRUE(WaitForFileText(base + "/velmora.log", "write SLNG = 17 taken", 5000));  // Bulgarian
+  ASSERT_TRUE(WaitForFileText(base + "/velmora.log", "CMNU 1", TEST_kOtherProgramMs));
+  ASSERT_TRUE(WaitForFileText(base + "/velmora.log", "every task has taken run-system", TEST_kOtherProgramMs));
+  TapKey(rig.dir, "RIGHT");
+  ASSERT_TRUE(WaitForFileText(base + "/velmora.log", "write SLNG = 17 taken", TEST_kOtherProgramMs));  // Bulgarian
   kill(-run->pid, SIGINT);
-  TEST_RESULT r = TEST_Finish(std::move(run), 60000);
+  TEST_RESULT r = TEST_Finish(std::move(run));
   EXPECT_EQ(130, r.status) << r.out << r.err;
   EXPECT_NE(std::string::npos, r.out.find("The unit ended with status 10.")) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("Kept the rig " + rig.dir)) << r.out;
   EXPECT_EQ(17u, nvfiles::Stored(base, "SLNG"));
 
-  // The commands it printed start the unit again on what it kept.
-  EXPECT_NE(std::string::npos, r.out.find("\n  tools/rig create " + rig.dir + "\n  VELMORA_DEVROOT=" + rig.dir +
-                                          " VELMORA_CWD=" + base + " build/src/app/velmora"))
-      << r.out;
+  // It prints the command that starts the unit again on what it kept (the
+  // tools tests run it), and a unit started there has what was set.
+  EXPECT_NE(std::string::npos, r.out.find("  " + tree + "/run.sh --again " + rig.dir + " " + base + "\n")) << r.out;
   ASSERT_EQ(0, Tool(rig.dir, "create " + rig.dir));
   auto again = Start(rig.dir, base);
   EXPECT_EQ(17, StoredNumber(rig.dir, "SLNG"));
   TEST_Signal(again.get(), SIGTERM);
-  EXPECT_EQ(2, TEST_Finish(std::move(again), 10000).status);
+  EXPECT_EQ(2, TEST_Finish(std::move(again)).status);
 }
 
 // The README's menu map against the menus of a started unit, first without a
@@ -218,7 +217,7 @@ TEST(Readme, TheMenuMapHoldsEveryRowTheMenusShowAndNoMore) {
           }
           return true;
         },
-        20000);
+        TEST_kOtherProgramMs);
     std::set<std::string> seen;
     std::istringstream rows(shown);
     for (std::string line; std::getline(rows, line);) {
@@ -242,9 +241,105 @@ TEST(Readme, TheMenuMapHoldsEveryRowTheMenusShowAndNoMore) {
     }
   }
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_Finish(std::move(unit), 10000);
+  TEST_Finish(std::move(unit));
   TEST_Signal(feed.get(), SIGTERM);
-  TEST_Finish(std::move(feed), 5000);
+  TEST_Finish(std::move(feed));
+}
+
+// The README's paragraph that begins with start, its lines joined by spaces.
+std::string ReadmeParagraph(const std::string& start) {
+  std::ifstream readme(std::string(VELMORA_TOOLS_DIR) + "/../README.md");
+  std::string paragraph;
+  for (std::string line; std::getline(readme, line);) {
+    if (paragraph.empty() && line.rfind(start, 0) != 0) continue;
+    if (line.empty()) break;
+    paragraph += (paragraph.empty() ? "" : " ") + line;
+  }
+  return paragraph;
+}
+
+// A PC tool as the README tells its writer: "#T" once a second until the
+// unit answers. FALSE when it has not within ms (stretched as
+// TEST_bWaitUntil stretches it).
+bool AskedOnceASecondIsAnswered(const PC_LINE& pc, U64 ms) {
+  std::string got;
+  return TEST_bWaitUntilEvery(
+      [&] {
+        got += pc.Arrived();
+        if (got.find("#1234567890") != std::string::npos) return true;
+        pc.Send("#T\r");
+        return false;
+      },
+      ms, 1000);
+}
+
+// The unit answers a "#T" on a line it has given the PC link within a
+// fraction of a second, so asking for three seconds shows the line is not
+// the PC's; a slower machine could only hide a fault here, never fail the
+// test, so the wait is not stretched far.
+constexpr U64 kNoAnswerMs = 750;
+
+// The README's PC-link paragraph in the two orders a boater meets: a GPS
+// plugged in once the line is free, with no PC yet; and a PC that connects,
+// leaves with #Q, and a GPS after it. Each takes a unit of its own, as a
+// GPS that has taken the line keeps it until the unit starts again.
+TEST(Readme, ThePcLinkParagraphIsWhenAPcGetsTheLineAndAGpsTakesItAfterwards) {
+  const std::string text = ReadmeParagraph("With the setting SAIS on, AIS targets");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(from (\d+) s after the splash ends)"))) << text;
+  const double freeAfter = std::stod(m[1]);
+  const U64 freeMs = (U64)(freeAfter * 1000) + TEST_kOtherProgramMs;
+  for (const char* words :
+       {"a PC tool sends `#T` once a second until it is answered", "a sentence that starts with '$' or '!'",
+        "which keeps it until the unit starts again", "after `#Q` the line is free again"}) {
+    ASSERT_NE(std::string::npos, text.find(words))
+        << "the README no longer says what this test holds the unit to: " << words;
+  }
+  const auto startUnit = [](PC_SESSION& session) {
+    ASSERT_NO_FATAL_FAILURE(MakeRig(session.rig.dir));
+    SeedUnit(session.base.dir, {{"SQCD", 1}});
+    session.unit = Start(session.rig.dir, session.base.dir);
+    ASSERT_NO_FATAL_FAILURE(session.Open());
+  };
+  const auto gpsTakesTheLine = [](PC_SESSION& session) {
+    auto feed = FixFeed(session.rig.dir);
+    double sog = -1;
+    TEST_bWaitUntilEvery([&] { return (sog = StoredNumber(session.rig.dir, "ISOG")) >= 0; }, TEST_kOtherProgramMs,
+                         200);
+    EXPECT_NEAR(11.5236, sog, 0.001) << "the GPS is read";
+    const size_t connects = Count(Out(session.unit.get()), "PC connect mode, after");
+    EXPECT_FALSE(AskedOnceASecondIsAnswered(session.pc, kNoAnswerMs)) << "the GPS has the line";
+    EXPECT_EQ(connects, Count(Out(session.unit.get()), "PC connect mode, after"));
+    TEST_Signal(feed.get(), SIGTERM);
+    TEST_Finish(std::move(feed));
+  };
+  const auto quit = [](PC_SESSION& session) {
+    session.pc.Send("#Q\r");
+    const std::string got = session.pc.Until([](const std::string& g) { return g.find("#ACK") != std::string::npos; });
+    EXPECT_NE(std::string::npos, got.find("#ACK\n\r")) << got;
+  };
+
+  {
+    SCOPED_TRACE("a GPS, then the PC");
+    PC_SESSION session;
+    ASSERT_NO_FATAL_FAILURE(startUnit(session));
+    ASSERT_TRUE(TEST_bWaitForOutput(session.unit.get(), "channel 2 released", (int)freeMs)) << Out(session.unit.get());
+    gpsTakesTheLine(session);
+  }
+  {
+    SCOPED_TRACE("the PC, #Q, then a GPS");
+    PC_SESSION session;
+    ASSERT_NO_FATAL_FAILURE(startUnit(session));
+    const double splashEnded = TEST_dLogSeconds(Out(session.unit.get()), "system state 3 (normal run)");
+    ASSERT_TRUE(AskedOnceASecondIsAnswered(session.pc, freeMs)) << "never answered";
+    const double answered = Now() - splashEnded;
+    EXPECT_GE(answered, freeAfter - 0.5) << "answered before the line was free";
+    EXPECT_LE(answered, freeAfter + TEST_u64SlackMs(1000) / 1000.0) << "the line was free later than the README says";
+    quit(session);
+    EXPECT_TRUE(AskedOnceASecondIsAnswered(session.pc, TEST_kOtherProgramMs)) << "free again after #Q";
+    quit(session);
+    gpsTakesTheLine(session);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -46,7 +47,7 @@ TEST(Rig, TheUnitRunsOnARigAndTheScreenFeedAndSpeedToolsWorkAgainstIt) {
 
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "L_TASK_Start: task 71 ", 20000));
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "L_TASK_Start: task 71 "));
 
   std::string png = rig.dir + "/screen.png";
   ASSERT_EQ(0, Tool(rig.dir, "screen " + png));
@@ -65,7 +66,7 @@ TEST(Rig, TheUnitRunsOnARigAndTheScreenFeedAndSpeedToolsWorkAgainstIt) {
   EXPECT_EQ(0, Tool(rig.dir, "speed 0"));
 
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(2, r.status) << r.out << r.err;
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
 }
@@ -141,9 +142,9 @@ TEST(Rig, AFeedLosesOrFlipsBytesOnRequestAndEndsInOneLineWhenTheRigStops) {
   auto feed = TEST_Spawn("/usr/bin/env", {"python3", kRigTool, "--rig", rig.dir, "feed", "ttyO4", nmea, "--baud",
                                           "38400", "--repeat", "100000", "--every", "0.05"});
   struct pollfd p = {unitEnd.fd, POLLIN, 0};
-  ASSERT_EQ(1, poll(&p, 1, 10000)) << "the feed began";
+  ASSERT_EQ(1, poll(&p, 1, (int)TEST_u64SlackMs(TEST_kOtherProgramMs))) << "the feed began";
   ASSERT_EQ(0, Tool(rig.dir, "stop"));
-  ExpectRefusal(TEST_Finish(std::move(feed), 10000), "stopped while feeding ttyO4");
+  ExpectRefusal(TEST_Finish(std::move(feed)), "stopped while feeding ttyO4");
 }
 
 // The unit answers for its keys and tasks on the rig, and only while it
@@ -155,7 +156,7 @@ TEST(Rig, TheRunningUnitTellsAKeysValueAndItsTasksCounters) {
   SeedUnit(base.dir, {{"SQCD", 1}});
   ExpectRefusal(ToolRun(rig.dir, {"db", "SMDL"}), "no unit answers");
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "initialised after", 20000)) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "initialised after")) << Out(unit.get());
 
   const TEST_RESULT model = ToolRun(rig.dir, {"db", "SMDL"});
   EXPECT_EQ(0, model.status) << model.err;
@@ -181,7 +182,7 @@ TEST(Rig, TheRunningUnitTellsAKeysValueAndItsTasksCounters) {
   EXPECT_GT(std::stoul(rows["VIEWTASK"][2]), 0u) << "the view task took its layers by mail";
 
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   ExpectRefusal(ToolRun(rig.dir, {"db", "SMDL"}), "no unit answers");
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
 }
@@ -191,7 +192,7 @@ TEST(Rig, TheViewWindowWithoutADisplayIsRefused) {
   RIG_GUARD rig{TEST_MakeTempDir("velmora-rig")};
   ASSERT_NO_FATAL_FAILURE(MakeRig(rig.dir));
   ExpectRefusal(TEST_Run("/usr/bin/env", {"python3", kRigTool, "--rig", rig.dir, "view"},
-                         {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, 20000),
+                         {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}),
                 "no display");
 }
 
@@ -207,9 +208,10 @@ TEST(Rig, TheUnitLightsThePanelFromItsStoredLevel) {
   SeedUnit(base.dir, {{"SQCD", 1}, {"SBAK", 3}});
 
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  EXPECT_TRUE(TEST_bWaitUntil([&] { return nvfiles::Read(brightness) == std::vector<uint8_t>{'5', '0'}; }, 20000));
+  EXPECT_TRUE(TEST_bWaitUntil([&] { return nvfiles::Read(brightness) == std::vector<uint8_t>{'5', '0'}; },
+                              TEST_kOtherProgramMs));
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(2, r.status) << r.out << r.err;
   const std::vector<uint8_t> text = nvfiles::Read(brightness);
   EXPECT_EQ("50", std::string(text.begin(), text.end()));
@@ -220,12 +222,13 @@ TEST(Rig, PowerHeldThreeSecondsShutsTheUnitDownWithTheDisplayLastAndEndsItWithTe
   ASSERT_NO_FATAL_FAILURE(MakeRig(rig.dir));
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "L_TASK_Start: task 71 ", 20000));
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "KEYBOARD_vInit: LWP ID", 5000));
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "L_TASK_Start: task 71 "));
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "KEYBOARD_vInit: LWP ID"));
+  ASSERT_TRUE(WaitForKeypadReader(rig.dir));
   EXPECT_EQ(0, Tool(rig.dir, "key press POWER"));
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "shutdown (power down)", 10000)) << Out(unit.get());
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "shutdown (power down)")) << Out(unit.get());
   Tool(rig.dir, "key release POWER");  // refused when the unit has already ended
-  TEST_RESULT r = TEST_Finish(std::move(unit), 15000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(10, r.status) << r.out << r.err;
   const size_t shutdown = r.out.find("shutdown (power down)");
   ASSERT_NE(std::string::npos, shutdown) << r.out;
@@ -291,26 +294,26 @@ TEST(Rig, KeysFromTheKeypadReachTheirOwnersAndTheNextPageOnDisplayShowsWhatTheyD
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   SeedUnit(base.dir, {{"SQCD", 1}, {"SSEN", 0}});
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to", 20000));
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "update CVEW to 21", 5000));
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to"));
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "update CVEW to 21"));
   // The transducer's water temperature has its data box before the picture.
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "water temperature sensor 0 found", 5000));
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "water temperature sensor 0 found"));
   EXPECT_TRUE(ShowsGolden(rig.dir, "rig_empty"));
   const std::vector<COLOR> empty = Screen(rig.dir);
 
   // The big-digits view shows the water temperature the rig's transducer
   // reads.
-  EXPECT_EQ(0, Tool(rig.dir, "key hold VIEW --ms 100"));
+  PressKeys(rig.dir, unit.get(), {"VIEW"});
   const std::vector<COLOR> digits = NextScreen(rig.dir, empty);
 
   EXPECT_EQ(0, Tool(rig.dir, "key hold POWER --ms 100"));
   EXPECT_TRUE(ShowsGolden(rig.dir, "rig_power_popup"));
-  EXPECT_EQ(0, Tool(rig.dir, "key hold EXIT --ms 100"));
-  std::vector<COLOR> after = WaitForScreen(rig.dir, [&](const std::vector<COLOR>& s) { return s == digits; }, 5000);
+  PressKeys(rig.dir, unit.get(), {"EXIT"});
+  std::vector<COLOR> after = WaitForScreen(rig.dir, [&](const std::vector<COLOR>& s) { return s == digits; });
   EXPECT_TRUE(after == digits) << "the pop-up is gone";
 
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(2, r.status) << r.out << r.err;
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
   EXPECT_TRUE(std::regex_search(r.out, std::regex(R"( VIEWKEYTASK \[\d+\]T_VIEW_vSetNextBackgroundLayer: update CVEW to 22)")))

@@ -41,7 +41,7 @@ std::unique_ptr<TEST_PROCESS> TrackingUnit(const std::string& rig, const std::st
   more["SAIS"] = 1;
   SeedUnit(base, more);
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig, "VELMORA_CWD=" + base});
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to", 20000)) << Out(unit.get());
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to")) << Out(unit.get());
   // The NMEA task asks a silent line who is there once it takes input.
   const int line = open((rig + "/serial/ttyO3").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
   EXPECT_GE(line, 0);
@@ -52,7 +52,7 @@ std::unique_ptr<TEST_PROCESS> TrackingUnit(const std::string& rig, const std::st
         for (ssize_t n; (n = read(line, buffer, sizeof buffer)) > 0;) heard.append(buffer, (size_t)n);
         return heard.find("$PSMT,") != std::string::npos;
       },
-      5000));
+      TEST_kOtherProgramMs));
   if (line >= 0) close(line);
   return unit;
 }
@@ -75,10 +75,10 @@ void ShowsTheTargetList(std::map<std::string, uint32_t> settings, const std::str
   // past Tracking Target and CPA Limits to Target List.
   ASSERT_TRUE(OpenMainMenu(rig.dir, unit.get())) << Out(unit.get());
   PressKeys(rig.dir, unit.get(), {"RIGHT", "RIGHT", "RIGHT", "RIGHT", "DOWN", "RIGHT", "DOWN", "DOWN", "RIGHT"});
-  ASSERT_TRUE(WaitForCount(unit.get(), "action Target List", 1, 5000)) << Out(unit.get());
+  ASSERT_TRUE(WaitForCount(unit.get(), "action Target List", 1)) << Out(unit.get());
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, golden, u32Left, 0, 640, 480));
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
 }
 
@@ -130,12 +130,12 @@ TEST(RigAis, AFreshUnitSoundsTheCollisionAlarmForAShipComingStraightAtIt) {
         memcpy(tones.data(), bytes.data(), tones.size() * 4);
         return std::count(tones.begin(), tones.end(), 2600) > 0;
       },
-      30000);
+      TEST_kOtherProgramMs);
   EXPECT_TRUE(bAlarm) << Out(unit.get());
   TEST_Signal(feeder.get(), SIGTERM);
-  TEST_Finish(std::move(feeder), 5000);
+  TEST_Finish(std::move(feeder));
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
 }
 
@@ -163,9 +163,9 @@ TEST(RigAis, TheChartLabelsAShipWithTheNameItsStaticReportGives) {
   // stay out of the box.
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "ais_chart_name", 450, 122, 150, 34));
   TEST_Signal(feeder.get(), SIGTERM);
-  TEST_Finish(std::move(feeder), 5000);
+  TEST_Finish(std::move(feeder));
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
 }
 

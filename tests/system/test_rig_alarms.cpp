@@ -33,9 +33,9 @@ TEST(Rig, ALowSupplyShowsTheLowBatteryPopUpSoundsItsAlertAndAnyKeyAnswersIt) {
   // The sonar is off, so the view under the pop-up stays still.
   SeedUnit(base.dir, {{"SQCD", 1}, {"SLBV", bits}, {"SSEN", 0}});
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "update CVEW to 21", 20000));
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "update CVEW to 21"));
   // The transducer's water temperature has its data box before the picture.
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "water temperature sensor 0 found", 5000));
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "water temperature sensor 0 found"));
   EXPECT_TRUE(ShowsGolden(rig.dir, "rig_empty"));
   const std::vector<COLOR> empty = Screen(rig.dir);
 
@@ -47,10 +47,9 @@ TEST(Rig, ALowSupplyShowsTheLowBatteryPopUpSoundsItsAlertAndAnyKeyAnswersIt) {
   // Wait for the banner before the picture: the first screens after the
   // write still show the view alone, and a golden made from one of them
   // would pass only while the battery task is slower than the first look.
-  ASSERT_TRUE(WaitForScreen(rig.dir, [&](const std::vector<COLOR>& s) { return !s.empty() && s != empty; }, 20000) !=
-              empty)
+  ASSERT_TRUE(WaitForScreen(rig.dir, [&](const std::vector<COLOR>& s) { return !s.empty() && s != empty; }) != empty)
       << "the low-voltage banner comes";
-  EXPECT_TRUE(ShowsGolden(rig.dir, "rig_low_battery", 5000));
+  EXPECT_TRUE(ShowsGolden(rig.dir, "rig_low_battery"));
 
   // Each tone appends its frequency to the buzzer as a 4-byte integer.
   std::vector<int32_t> tones;
@@ -61,15 +60,15 @@ TEST(Rig, ALowSupplyShowsTheLowBatteryPopUpSoundsItsAlertAndAnyKeyAnswersIt) {
         memcpy(tones.data(), bytes.data(), tones.size() * 4);
         return std::count(tones.begin(), tones.end(), 2070) >= 3;
       },
-      2000);
+      TEST_kOtherProgramMs);
   EXPECT_EQ(3, std::count(tones.begin(), tones.end(), 2070)) << "the general alert at Normal pitch";
 
-  EXPECT_EQ(0, Tool(rig.dir, "key hold EXIT --ms 100"));
-  EXPECT_TRUE(WaitForScreen(rig.dir, [&](const std::vector<COLOR>& s) { return s == empty; }, 5000) == empty)
+  PressKeys(rig.dir, unit.get(), {"EXIT"});
+  EXPECT_TRUE(WaitForScreen(rig.dir, [&](const std::vector<COLOR>& s) { return s == empty; }) == empty)
       << "the answered pop-up is gone";
 
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(2, r.status) << r.out << r.err;
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
 }

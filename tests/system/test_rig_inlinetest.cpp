@@ -12,6 +12,7 @@
 
 #include "rig_pcline.h"
 #include "rig_unit.h"
+#include "test_timing.h"
 
 namespace {
 
@@ -27,18 +28,23 @@ void SetSonar(const std::string& rigDir, const std::string& lines) {
   WriteSonarConfig(rigDir, text + "\n" + lines);
 }
 
-// Sends "?" lines until the unit takes the line (the NMEA task keeps
-// channel 2 for its first seconds), then everything up to "Unit Ready".
+// Sends "?" lines, one each half second as a PC does, until the unit takes
+// the line (the NMEA task keeps channel 2 for its first 20 s), then
+// everything up to "Unit Ready", which a coprocessor that never answers
+// holds up for 10 s.
 std::string ConnectTest(const PC_SESSION& session) {
   std::string got;
   const auto has = [&got](const char* text) {
     return [&got, text](const std::string& more) { return (got + more).find(text) != std::string::npos; };
   };
-  for (int i = 0; i < 80 && got.find("#ACK") == std::string::npos; i++) {
-    session.pc.Send("?\r\n");
-    got += session.pc.Until(has("#ACK"), 500);
-  }
-  got += session.pc.Until(has(" seconds\r\n"), 30000);
+  TEST_bWaitUntil(
+      [&] {
+        session.pc.Send("?\r\n");
+        got += session.pc.Until(has("#ACK"), 500);
+        return got.find("#ACK") != std::string::npos;
+      },
+      20000 + TEST_kOtherProgramMs);
+  got += session.pc.Until(has(" seconds\r\n"), 10000 + (int)TEST_kOtherProgramMs);
   return got;
 }
 
@@ -61,7 +67,7 @@ TEST(Rig, ATestPcTakesTheUnitOverAndDrivesItsTestsOnTtyO3) {
   if (std::regex_search(connect, ready, std::regex("Unit Ready for Test--([0-9.]+) seconds"))) {
     printf("connect sequence to Unit Ready: %.1f ms\n", std::stod(ready[1]) * 1000.0);
   }
-  EXPECT_TRUE(TEST_bWaitForOutput(session.unit.get(), "pinging stopped for good", 2000)) << "the ping task was stopped";
+  EXPECT_TRUE(TEST_bWaitForOutput(session.unit.get(), "pinging stopped for good")) << "the ping task was stopped";
   EXPECT_TRUE(ShowsGolden(session.rig.dir, "inlinetest_waiting"));
 
   EXPECT_EQ("", pc.Unanswered("?\r\n", "#wSLTZ,-420\r", "Command received--processing\r\n#ACK\r\n"))
@@ -81,7 +87,7 @@ TEST(Rig, ATestPcTakesTheUnitOverAndDrivesItsTestsOnTtyO3) {
   const std::string keypad = pc.Until(has({"Press VIEW Key\r\n"}));
   EXPECT_NE(std::string::npos, keypad.find("Press VIEW Key\r\n")) << keypad;
   EXPECT_TRUE(ShowsGolden(session.rig.dir, "inlinetest_keypad"));
-  EXPECT_EQ(0, Tool(session.rig.dir, "key hold VIEW --ms 100"));
+  TapKey(session.rig.dir, "VIEW");
   const std::string view = pc.Until(has({"View Key--Pressed\r\n", "Press MENU Key\r\n"}));
   EXPECT_NE(std::string::npos, view.find("View Key--Pressed\r\n")) << view;
   EXPECT_NE(std::string::npos, view.find("Press MENU Key\r\n")) << view;
@@ -102,7 +108,7 @@ TEST(Rig, ATestPcTakesTheUnitOverAndDrivesItsTestsOnTtyO3) {
   EXPECT_EQ("Command received--processing\r\nGPS Reset\r\n", pc.Ask("#g\r", 2));
 
   session.pc.Send("#x\r");
-  const TEST_RESULT end = TEST_Finish(std::move(session.unit), 10000);
+  const TEST_RESULT end = TEST_Finish(std::move(session.unit));
   EXPECT_EQ(10, end.status) << end.out << end.err;
 }
 

@@ -36,8 +36,8 @@ std::unique_ptr<TEST_PROCESS> PointOfSaleUnit(const std::string& rig, size_t nMo
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   SeedUnit(base.dir, {{"SQCD", 1}});
   auto unit = TEST_Spawn(kVelmora, {"fake_transducer"}, {"VELMORA_DEVROOT=" + rig, "VELMORA_CWD=" + base.dir});
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "system state 6 (point of sale)", 20000)) << Out(unit.get());
-  EXPECT_TRUE(WaitForCount(unit.get(), "demonstration boat at", nMoves, 30000)) << Out(unit.get());
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "system state 6 (point of sale)")) << Out(unit.get());
+  EXPECT_TRUE(WaitForCount(unit.get(), "demonstration boat at", nMoves)) << Out(unit.get());
   return unit;
 }
 
@@ -46,7 +46,7 @@ TEST(RigNav, InPointOfSaleThePositionFollowsTheDemonstrationBoat) {
   ASSERT_NO_FATAL_FAILURE(MakeRig(rig.dir));
   auto unit = PointOfSaleUnit(rig.dir, 3);
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   const std::vector<std::pair<long, long>> p = BoatPositions(r.out);
   ASSERT_GE(p.size(), 3u);
   // Speeding up from rest toward its first aim point, east-south-east.
@@ -54,6 +54,10 @@ TEST(RigNav, InPointOfSaleThePositionFollowsTheDemonstrationBoat) {
   EXPECT_GT(p[1].first, p[0].first);
   EXPECT_LT(p[2].second, p[0].second);
 }
+
+// The shop tutorial's own pace from the point of sale on: the chart after
+// about 40 s, the highway 20 s later.
+constexpr int kTutorialChartMs = 40000, kTutorialHighwayMs = 60000;
 
 // The grid colours (16-18) of the chart's two palettes: the demonstration
 // may switch to the black one.
@@ -86,19 +90,19 @@ TEST(RigNav, InPointOfSaleTheTutorialShowsTheChartWithBoatAndGrid) {
   RIG_GUARD rig{TEST_MakeTempDir("velmora-rig")};
   ASSERT_NO_FATAL_FAILURE(MakeRig(rig.dir));
   auto unit = PointOfSaleUnit(rig.dir, 2);
-  ASSERT_TRUE(WaitForCount(unit.get(), "update CVEW to 52", 1, 120000)) << Out(unit.get());
+  ASSERT_TRUE(WaitForCount(unit.get(), "update CVEW to 52", 1, kTutorialChartMs + (int)TEST_kOtherProgramMs))
+      << Out(unit.get());
   // The chart stays up for some seconds; its first frames may still lack the grid.
   const CHART_LOOK look = LookAtChart(WaitForScreen(
       rig.dir,
       [](const std::vector<COLOR>& s) {
         const CHART_LOOK l = LookAtChart(s);
         return l.boat > 40 && l.grid > 400;
-      },
-      5000));
+      }));
   EXPECT_GT(look.boat, 40) << "the boat symbol near the centre";
   EXPECT_GT(look.grid, 400) << "grid lines";
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_Finish(std::move(unit), 10000);
+  TEST_Finish(std::move(unit));
 }
 
 // Pixels of the highway view: the sky band across the top, the compass posts
@@ -129,19 +133,19 @@ TEST(RigNav, InPointOfSaleTheTutorialReachesTheHighwayWithCompassAndBoat) {
   RIG_GUARD rig{TEST_MakeTempDir("velmora-rig")};
   ASSERT_NO_FATAL_FAILURE(MakeRig(rig.dir));
   auto unit = PointOfSaleUnit(rig.dir, 2);
-  ASSERT_TRUE(WaitForCount(unit.get(), "update CVEW to 56", 1, 120000)) << Out(unit.get());
+  ASSERT_TRUE(WaitForCount(unit.get(), "update CVEW to 56", 1, kTutorialHighwayMs + (int)TEST_kOtherProgramMs))
+      << Out(unit.get());
   const HIGHWAY_LOOK look = LookAtHighway(WaitForScreen(
       rig.dir,
       [](const std::vector<COLOR>& s) {
         const HIGHWAY_LOOK l = LookAtHighway(s);
         return l.sky > 60000 && l.posts > 100 && l.boat > 40;
-      },
-      5000));
+      }));
   EXPECT_GT(look.sky, 60000) << "the sky band";
   EXPECT_GT(look.posts, 100) << "compass posts and labels";
   EXPECT_GT(look.boat, 40) << "the boat";
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_Finish(std::move(unit), 10000);
+  TEST_Finish(std::move(unit));
 }
 
 // A receiver that keeps to plain NMEA on the GPS port, fed from before the
@@ -161,7 +165,7 @@ TEST(RigNav, APlainNmeaReceiverIsAskedWhoItIsOnceAndThenHearsNothing) {
   };
   auto feed = FixFeed(rig.dir);
   auto unit = Start(rig.dir, base.dir);
-  EXPECT_TRUE(WaitForCount(unit.get(), "keeps to plain NMEA", 1, 20000)) << Out(unit.get());
+  EXPECT_TRUE(WaitForCount(unit.get(), "keeps to plain NMEA", 1)) << Out(unit.get());
   hear();
   const size_t asked = heard.size();
   // The probes came again 5.5 s after the last: a watch of 7 s on a quiet
@@ -169,10 +173,10 @@ TEST(RigNav, APlainNmeaReceiverIsAskedWhoItIsOnceAndThenHearsNothing) {
   TEST_bWaitUntil([&] { return hear(), heard.size() > asked; }, 1750);
   close(line);
   TEST_Signal(feed.get(), SIGTERM);
-  TEST_Finish(std::move(feed), 5000);
+  TEST_Finish(std::move(feed));
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_Finish(std::move(unit), 10000);
-  EXPECT_EQ(1u, Count(heard, "$PUBX,04*")) << heard;
+  const TEST_RESULT r = TEST_Finish(std::move(unit));
+  EXPECT_EQ(1u, Count(heard, "$PUBX,04*")) << heard << r.out;
   EXPECT_EQ(1u, Count(heard, "$PSRF101,")) << heard;
   const size_t probe = heard.find("$PSRF101,"), end = heard.find("\r\n", probe);
   EXPECT_TRUE(probe != std::string::npos && end + 2 == heard.size()) << "after the probes: " << heard;

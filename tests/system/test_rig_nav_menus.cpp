@@ -39,11 +39,11 @@ void ThreeMarks(const std::string& rig, TEST_PROCESS* unit, std::unique_ptr<TEST
   for (int n = 0; n < 3; n++) {
     if (n > 0) {
       TEST_Signal(feed.get(), SIGTERM);
-      TEST_Finish(std::move(feed), 5000);
+      TEST_Finish(std::move(feed));
       const std::string minutes = n == 1 ? "31.200" : "31.400";
       feed = FixAt(rig, minutes);
       const double east = 11 + std::stod(minutes) / 60;
-      TEST_bWaitUntilEvery([&] { return std::fabs(Stored(rig, "ILND") - east) <= 1e-4; }, 10000, 100);
+      TEST_bWaitUntilEvery([&] { return std::fabs(Stored(rig, "ILND") - east) <= 1e-4; }, TEST_kOtherProgramMs, 100);
     }
     ASSERT_TRUE(RunChartMenuRow(rig, unit, "Mark")) << Out(unit);
   }
@@ -61,9 +61,9 @@ void StartWithMarks(const std::string& rig, const std::string& base, std::unique
 
 void End(std::unique_ptr<TEST_PROCESS> unit, std::unique_ptr<TEST_PROCESS> feed) {
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_Finish(std::move(unit), 10000);
+  TEST_Finish(std::move(unit));
   TEST_Signal(feed.get(), SIGTERM);
-  TEST_Finish(std::move(feed), 5000);
+  TEST_Finish(std::move(feed));
 }
 
 // An orderly restart: POWER held until the shutdown has begun (a change is
@@ -71,9 +71,9 @@ void End(std::unique_ptr<TEST_PROCESS> unit, std::unique_ptr<TEST_PROCESS> feed)
 std::unique_ptr<TEST_PROCESS> Restart(const std::string& rig, const std::string& base,
                                       std::unique_ptr<TEST_PROCESS> unit) {
   EXPECT_EQ(0, Tool(rig, "key press POWER"));
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "shutdown (power down)", 10000)) << Out(unit.get());
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "shutdown (power down)")) << Out(unit.get());
   Tool(rig, "key release POWER");  // refused when the unit has already ended
-  EXPECT_EQ(10, TEST_Finish(std::move(unit), 15000).status);
+  EXPECT_EQ(10, TEST_Finish(std::move(unit)).status);
   return Start(rig, base);
 }
 
@@ -90,7 +90,7 @@ TEST(RigNavMenus, TheGpsDiagnosticPageShownInTheViewsTabIsAStepOfVIEW) {
   for (int press = 0; press < 16 && Stored(rig.dir, "CVEW") != page; press++) {
     const double view = Stored(rig.dir, "CVEW");
     PressKeys(rig.dir, unit.get(), {"VIEW"});
-    TEST_bWaitUntilEvery([&] { return Stored(rig.dir, "CVEW") != view; }, 3000, 100);
+    if (!TEST_bWaitUntilEvery([&] { return Stored(rig.dir, "CVEW") != view; }, TEST_kOtherProgramMs, 100)) break;
   }
   EXPECT_EQ(page, Stored(rig.dir, "CVEW")) << Out(unit.get());
   End(std::move(unit), std::move(feed));
@@ -105,30 +105,33 @@ TEST(RigNavMenus, ARouteBuiltAndAWaypointRenamedFromTheChartMenuAreInTheManagerA
   // New Route: the route editor on its Name row; down to Waypoints, then
   // each mark added in turn from the list of all.
   ASSERT_TRUE(RunChartMenuRow(rig.dir, unit.get(), "New Route")) << Out(unit.get());
-  PressKeys(rig.dir, unit.get(), {"DOWN", "RIGHT", "RIGHT", "LEFT", "DOWN", "RIGHT", "LEFT", "DOWN", "RIGHT", "EXIT", "DOWN", "RIGHT"});
+  ClickedKeys(rig.dir, {"DOWN", "RIGHT", "RIGHT", "LEFT", "DOWN", "RIGHT", "LEFT", "DOWN", "RIGHT", "EXIT", "DOWN", "RIGHT"});
   struct stat st = {};
   const std::string route = rig.dir + "/usr/velmora/routes/0";
-  TEST_bWaitUntil([&] { return stat(route.c_str(), &st) == 0; }, 5000);
+  TEST_bWaitUntil([&] { return stat(route.c_str(), &st) == 0; }, TEST_kOtherProgramMs);
   ASSERT_EQ(0, stat(route.c_str(), &st)) << "the route is stored";
 
   // Edit Waypoint: no cursor, so the waypoint picker; its first waypoint's
   // first letter one step on, then Save.
   ASSERT_TRUE(RunChartMenuRow(rig.dir, unit.get(), "Edit Waypoint")) << Out(unit.get());
-  PressKeys(rig.dir, unit.get(), {"DOWN", "RIGHT", "RIGHT", "UP", "EXIT", "DOWN", "DOWN", "DOWN", "DOWN", "RIGHT"});
+  ClickedKeys(rig.dir, {"DOWN", "RIGHT", "RIGHT", "UP", "EXIT", "DOWN", "DOWN", "DOWN", "DOWN", "RIGHT"});
 
   // The remote's PLUS on the chart: one step of zoom in. Its line shares
-  // the port with the fix and may be cut by it: pressed again until taken.
+  // the port with the fix and may be cut by it: pressed again, a second
+  // after the last, until taken.
   const double zoom = Stored(rig.dir, "SNCS");
-  for (int i = 0; i < 20 && Stored(rig.dir, "SNCS") == zoom; i++) {
-    RemotePress(rig.dir, "3C");
-    TEST_bWaitUntilEvery([&] { return Stored(rig.dir, "SNCS") != zoom; }, 1000, 100);
-  }
+  TEST_bWaitUntil(
+      [&] {
+        RemotePress(rig.dir, "3C");
+        return TEST_bWaitUntilEvery([&] { return Stored(rig.dir, "SNCS") != zoom; }, 1000, 100);
+      },
+      TEST_kOtherProgramMs);
   EXPECT_EQ(zoom - 1, Stored(rig.dir, "SNCS")) << "PLUS zooms in one step";
 
   // Travel Route: the picker's first route, forward.
   ASSERT_TRUE(RunChartMenuRow(rig.dir, unit.get(), "Travel Route")) << Out(unit.get());
-  PressKeys(rig.dir, unit.get(), {"DOWN", "RIGHT"});
-  TEST_bWaitUntilEvery([&] { return Stored(rig.dir, "CCRT") == 0; }, 5000, 100);
+  ClickedKeys(rig.dir, {"DOWN", "RIGHT"});
+  TEST_bWaitUntilEvery([&] { return Stored(rig.dir, "CCRT") == 0; }, TEST_kOtherProgramMs, 100);
   EXPECT_EQ(0, Stored(rig.dir, "CCRT")) << "route 0 is travelled";
 
   // An orderly restart, then the manager: the route and the renamed mark.
@@ -152,22 +155,26 @@ TEST(RigNavMenus, TheManagerBuildsARouteAndAddsToAndRemovesFromAGroupThatStayAft
 
   // Up to the low bar: Options, New, New Route, and its form's Plan Route.
   // The list then highlights RT001 above the marks: each one East adds.
-  PressKeys(rig.dir, unit.get(), {"UP", "RIGHT", "RIGHT", "DOWN", "DOWN", "RIGHT", "DOWN", "DOWN", "RIGHT"});
-  PressKeys(rig.dir, unit.get(), {"DOWN", "RIGHT", "DOWN", "RIGHT", "DOWN", "RIGHT", "EXIT", "RIGHT"});
+  ClickedKeys(rig.dir, {"UP", "RIGHT", "RIGHT", "DOWN", "DOWN", "RIGHT", "DOWN", "DOWN", "RIGHT"});
+  ClickedKeys(rig.dir, {"DOWN", "RIGHT", "DOWN", "RIGHT", "DOWN", "RIGHT", "EXIT", "RIGHT"});
   // Options, New, New Group, and its form's Add Items; GP001 heads the
   // list: WP001 and WP002 go in, and the edit is saved.
-  PressKeys(rig.dir, unit.get(), {"RIGHT", "RIGHT", "RIGHT", "DOWN", "DOWN", "RIGHT"});
-  PressKeys(rig.dir, unit.get(), {"DOWN", "DOWN", "RIGHT", "DOWN", "RIGHT", "EXIT", "RIGHT"});
-  // GP001's Add/Remove, into the group, WP001 out (Yes), saved.
-  PressKeys(rig.dir, unit.get(), {"DOWN", "RIGHT", "DOWN", "RIGHT", "RIGHT", "RIGHT", "RIGHT", "EXIT", "RIGHT"});
+  ClickedKeys(rig.dir, {"RIGHT", "RIGHT", "RIGHT", "DOWN", "DOWN", "RIGHT"});
+  ClickedKeys(rig.dir, {"DOWN", "DOWN", "RIGHT", "DOWN", "RIGHT", "EXIT", "RIGHT"});
+  // GP001's Add/Remove, into the group, WP001 out; Yes in the confirmation,
+  // which answers without a click once it is drawn; saved.
+  ClickedKeys(rig.dir, {"DOWN", "RIGHT", "DOWN", "RIGHT", "RIGHT", "RIGHT"});
+  StableScreen(rig.dir);
+  PressKeys(rig.dir, unit.get(), {"RIGHT"});
+  ClickedKeys(rig.dir, {"EXIT", "RIGHT"});
 
   auto again = Restart(rig.dir, base.dir, std::move(unit));
   ASSERT_TRUE(OpenManager(rig.dir, again.get())) << Out(again.get());
   const U32 kLeft = 0, kTop = 96, kWidth = 392, kHeight = 298;
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "manager_root_after_edits", kLeft, kTop, kWidth, kHeight));
-  PressKeys(rig.dir, again.get(), {"RIGHT", "RIGHT"});  // GP001's menu, Open
+  ClickedKeys(rig.dir, {"RIGHT", "RIGHT"});  // GP001's menu, Open
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "manager_group_after_edits", kLeft, kTop, kWidth, kHeight));
-  PressKeys(rig.dir, again.get(), {"LEFT", "DOWN", "RIGHT", "RIGHT"});  // up, RT001's menu, Open
+  ClickedKeys(rig.dir, {"LEFT", "DOWN", "RIGHT", "RIGHT"});  // up, RT001's menu, Open
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "manager_route_after_edits", kLeft, kTop, kWidth, kHeight));
   End(std::move(again), std::move(feed));
 }

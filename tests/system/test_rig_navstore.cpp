@@ -215,9 +215,9 @@ std::set<std::string> Linked(const std::string& rig) {
 // POWER held: the unit saves and ends with status 10.
 void SwitchOff(const std::string& rig, std::unique_ptr<TEST_PROCESS> unit) {
   EXPECT_EQ(0, Tool(rig, "key press POWER"));
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "shutdown (power down)", 10000)) << Out(unit.get());
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "shutdown (power down)")) << Out(unit.get());
   Tool(rig, "key release POWER");  // refused when the unit has already ended
-  EXPECT_EQ(10, TEST_Finish(std::move(unit), 20000).status);
+  EXPECT_EQ(10, TEST_Finish(std::move(unit)).status);
 }
 
 TEST(RigNavStore, AStoreFillingEverySlotOutlivesRestartsAndKillsWholeAndRefusesANewWaypoint) {
@@ -239,10 +239,10 @@ TEST(RigNavStore, AStoreFillingEverySlotOutlivesRestartsAndKillsWholeAndRefusesA
   std::mt19937 random(65);
   for (int i = 0; i < 5; i++) {
     auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-    ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "NAV_vStartUp", 20000)) << Out(unit.get());
+    ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "NAV_vStartUp")) << Out(unit.get());
     usleep(random() % 3000000);
     TEST_Signal(unit.get(), SIGKILL);
-    TEST_Finish(std::move(unit), 10000);
+    TEST_Finish(std::move(unit));
     ASSERT_EQ(records, Records(rig.dir)) << "after kill " << i;
   }
 
@@ -255,7 +255,7 @@ TEST(RigNavStore, AStoreFillingEverySlotOutlivesRestartsAndKillsWholeAndRefusesA
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "navstore_memory_full", 0, 0, 800, 80));
   SwitchOff(rig.dir, std::move(unit));
   TEST_Signal(feed.get(), SIGTERM);
-  TEST_Finish(std::move(feed), 5000);
+  TEST_Finish(std::move(feed));
   EXPECT_TRUE(WholeAndLinked(rig.dir, records));
 }
 
@@ -265,8 +265,9 @@ TEST(RigNavStore, AStoreFillingEverySlotOutlivesRestartsAndKillsWholeAndRefusesA
 // takes the words with it.
 std::string AfterTransfer(PC_SESSION& session, const std::string& script) {
   const std::string dump = session.base.dir + "/said.bin";
-  const TEST_RESULT r =
-      session.RunOnLine(script + "; printf '#T\\r'; timeout 90 sed -n '/1234567890/q' > /dev/null", dump);
+  const std::string seconds = std::to_string(TEST_u64SlackMs(TEST_kOtherProgramMs) / 1000);
+  const TEST_RESULT r = session.RunOnLine(
+      script + "; printf '#T\\r'; timeout " + seconds + " sed -n '/1234567890/q' > /dev/null", dump);
   EXPECT_EQ(0, r.status) << r.out << r.err;
   const std::string said = Read(dump);
   const size_t answer = said.rfind("#1234567890");
@@ -340,7 +341,7 @@ TEST(RigNavStore, ImportsTakeWhatTheStoreCanHoldAndTellThePcTheRestAndTheOwnExpo
   EXPECT_TRUE(ShowsGoldenBox(session.rig.dir, "navstore_records_not_taken", 0, 440, 800, 40));
 
   TEST_Signal(session.unit.get(), SIGTERM);
-  EXPECT_EQ(2, TEST_Finish(std::move(session.unit), 10000).status);
+  EXPECT_EQ(2, TEST_Finish(std::move(session.unit)).status);
 }
 
 }  // namespace

@@ -35,31 +35,32 @@ TEST(RigNavViews, FormatNavDirectoriesEmptiesTheStoreAndEndsTheUnitWithStatus5) 
   SeedUnit(base.dir, {{"SQCD", 1}});
   const std::string store = rig.dir + "/usr/velmora/";
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to", 20000));
-  EXPECT_TRUE(TEST_bWaitUntil([&] { return Files(store + "wpts") > 0; }, 5000)) << "the root of a new store";
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to"));
+  EXPECT_TRUE(TEST_bWaitUntil([&] { return Files(store + "wpts") > 0; }, TEST_kOtherProgramMs))
+      << "the root of a new store";
   // Setup is the tab after Alarms and Sonar; the navigation task's item is its fifth
   // row once the tasks told to run have registered theirs.
-  EXPECT_EQ(0, Tool(rig.dir, "key hold MENU --ms 100"));
-  ASSERT_TRUE(WaitForCount(unit.get(), "CMNU 3", 1, 5000));
-  EXPECT_EQ(0, Tool(rig.dir, "key hold RIGHT --ms 100"));
-  EXPECT_EQ(0, Tool(rig.dir, "key hold RIGHT --ms 100"));
+  PressKeys(rig.dir, unit.get(), {"MENU"});
+  ASSERT_TRUE(WaitForCount(unit.get(), "CMNU 3", 1));
+  PressKeys(rig.dir, unit.get(), {"RIGHT"});
+  PressKeys(rig.dir, unit.get(), {"RIGHT"});
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "main_setup", 120, 11, 560, 384));
   for (const char* key : {"DOWN", "DOWN", "DOWN", "DOWN", "DOWN", "RIGHT"}) {
-    EXPECT_EQ(0, Tool(rig.dir, std::string("key hold ") + key + " --ms 100"));
+    PressKeys(rig.dir, unit.get(), {key});
   }
-  ASSERT_TRUE(WaitForCount(unit.get(), "action Format Nav Directories", 1, 5000)) << Out(unit.get());
+  ASSERT_TRUE(WaitForCount(unit.get(), "action Format Nav Directories", 1)) << Out(unit.get());
   // Yes once the question is up.
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "navviews_format_question", 190, 173, 420, 135));
-  EXPECT_EQ(0, Tool(rig.dir, "key hold RIGHT --ms 100"));
-  TEST_RESULT r = TEST_Finish(std::move(unit), 20000);
+  PressKeys(rig.dir, unit.get(), {"RIGHT"});
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(5, r.status) << r.out << r.err;
   for (const char* dir : {"wpts", "routes", "tracks", "cr_track"}) EXPECT_EQ(0u, Files(store + dir)) << dir;
 
   auto again = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(again.get(), "run-system sent to", 20000));
-  EXPECT_TRUE(TEST_bWaitUntil([&] { return Files(store + "wpts") > 0; }, 5000)) << "a new root";
+  ASSERT_TRUE(TEST_bWaitForOutput(again.get(), "run-system sent to"));
+  EXPECT_TRUE(TEST_bWaitUntil([&] { return Files(store + "wpts") > 0; }, TEST_kOtherProgramMs)) << "a new root";
   TEST_Signal(again.get(), SIGTERM);
-  TEST_RESULT second = TEST_Finish(std::move(again), 10000);
+  TEST_RESULT second = TEST_Finish(std::move(again));
   EXPECT_EQ(2, second.status) << second.out << second.err;
   EXPECT_GT(Files(store + "wpts"), 0u);
   EXPECT_EQ(0u, Files(store + "routes"));
@@ -99,11 +100,11 @@ TEST(RigNavViews, CursorKeysOnTheChartViewMoveTheCursorOnTheSavedScreen) {
   SeedUnit(base.dir, {{"SQCD", 1}});
   auto feed = FixFeed(rig.dir);
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to", 20000));
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to"));
   // Each VIEW shows the next view; the chart is one of them.
   ASSERT_TRUE(ShowChart(rig.dir, unit.get())) << Out(unit.get());
   const std::vector<COLOR> plain = StableScreen(rig.dir);
-  EXPECT_EQ(0, Tool(rig.dir, "key hold RIGHT --ms 100"));
+  PressKeys(rig.dir, unit.get(), {"RIGHT"});
   const std::vector<COLOR> placed = NextScreen(rig.dir, plain);
   HoldKey(rig.dir, unit.get(), "RIGHT", 1500);  // the cursor snaps on release
   const std::vector<COLOR> moved = StableScreen(rig.dir);
@@ -132,9 +133,9 @@ TEST(RigNavViews, CursorKeysOnTheChartViewMoveTheCursorOnTheSavedScreen) {
   EXPECT_LT(after.first, before.first - 40) << "the boat did not slide west";
   EXPECT_NEAR(after.second, before.second, 40);
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_Finish(std::move(unit), 10000);
+  TEST_Finish(std::move(unit));
   TEST_Signal(feed.get(), SIGTERM);
-  TEST_Finish(std::move(feed), 5000);
+  TEST_Finish(std::move(feed));
 }
 
 }  // namespace

@@ -37,7 +37,6 @@ TEST(Rig, AServicePcOnTtyO3GetsExactRepliesAndCannotSlipAWipeIntoALongLine) {
   ASSERT_NO_FATAL_FAILURE(session.Start({{"SQCD", 1}, {"SMDL", 584}}));
   const std::string& base = session.base.dir;
   const std::string& rigDir = session.rig.dir;
-  const std::vector<COLOR> normal = WaitForScreen(rigDir, [](const std::vector<COLOR>& s) { return !s.empty(); }, 5000);
   ASSERT_NO_FATAL_FAILURE(session.ConnectWithOneRequest());
   const PC_LINE& pc = session.pc;
 
@@ -70,25 +69,25 @@ TEST(Rig, AServicePcOnTtyO3GetsExactRepliesAndCannotSlipAWipeIntoALongLine) {
   EXPECT_EQ(12345u, nvfiles::Stored(base, "SENU").value_or(0));
 
   // Connect mode takes every key but POWER and refuses it with the refused
-  // click alone: its two tones at the normal pitch.
-  WaitForScreen(rigDir, [&](const std::vector<COLOR>& s) { return !s.empty() && s != normal; }, 10000);
-  const std::vector<COLOR> connected = StableScreen(rigDir);
-  ASSERT_TRUE(connected != normal) << "no connect page\n" << Out(session.unit.get());
+  // click alone: its two tones at the normal pitch. The page is known by
+  // its look: on a busy machine the view it replaces can draw so seldom that
+  // it looks settled.
+  ASSERT_TRUE(ShowsGolden(rigDir, "pclink_connect")) << Out(session.unit.get());
+  const std::vector<COLOR> connected = Screen(rigDir);
   const size_t before = Tones(rigDir).size();
-  EXPECT_EQ(0, Tool(rigDir, "key hold MENU --ms 100"));
-  EXPECT_TRUE(TEST_bWaitUntil([&] { return Tones(rigDir).size() >= before + 2; }, 2000));
+  TapKey(rigDir, "MENU");
+  EXPECT_TRUE(TEST_bWaitUntil([&] { return Tones(rigDir).size() >= before + 2; }, TEST_kOtherProgramMs));
   const std::vector<int32_t> tones = Tones(rigDir);
   EXPECT_EQ(std::vector<int32_t>({1010, 990}), std::vector<int32_t>(tones.begin() + (long)before, tones.end()));
-  EXPECT_TRUE(StableScreen(rigDir) == connected);
+  EXPECT_TRUE(StableScreen(rigDir) == connected) << "the refused key left the page as it was";
 
   // The NMEA task's own sentences may follow on the line it has again.
   const std::string quit = pc.Ask("#Q\r");
   EXPECT_EQ(0u, quit.rfind("#ACK\n\r", 0)) << quit;
-  EXPECT_TRUE(WaitForScreen(rigDir, [&](const std::vector<COLOR>& s) { return s != connected; }, 5000) != connected)
-      << "connect mode left";
+  EXPECT_TRUE(NextScreen(rigDir, connected) != connected) << "connect mode left";
 
   TEST_Signal(session.unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(session.unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(session.unit));
   EXPECT_EQ(2, r.status) << r.out << r.err;
 }
 
@@ -123,7 +122,7 @@ TEST(Rig, AnUpdateImageIsHandedOverWithStatus30OnlyWhenItFitsAndTheSettingsStayU
             bDone = Count(out, "image refused") > refusedBefore || out.find("status 30") != std::string::npos;
             return bDone || Count(out, "no whole image received") > failedBefore;
           },
-          5000);
+          TEST_kOtherProgramMs);
       if (bDone) return true;
     }
     return false;
@@ -150,7 +149,7 @@ TEST(Rig, AnUpdateImageIsHandedOverWithStatus30OnlyWhenItFitsAndTheSettingsStayU
   const std::string image = Image(std::string("version=2150") + '\0' + "model=all");
   std::ofstream(session.base.dir + "/image.bin", std::ios::binary) << image;
   EXPECT_TRUE(sendImage(refused));
-  TEST_RESULT r = TEST_Finish(std::move(session.unit), 20000);
+  TEST_RESULT r = TEST_Finish(std::move(session.unit));
   EXPECT_EQ(30, r.status) << r.out;
   const std::string dir = session.base.dir + "/update";
   EXPECT_EQ(dir + "/velmora_update.bin",

@@ -43,21 +43,25 @@ TEST(RigRemote, TheDongleIsAskedItsModeEverySecondUntilItAcknowledges) {
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   SeedUnit(base.dir);
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "L_TASK_Start: task 71 ", 20000)) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "L_TASK_Start: task 71 ")) << Out(unit.get());
   const int fd = open((rig.dir + "/serial/ttyO3").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(fd, 0);
   const std::string hello = NmeaLine("PQVM102");
   const std::string question = NmeaLine("PQVM127,01");
   const auto asked = [&](size_t n) { return [&, n](const std::string& text) { return Count(text, question) >= n; }; };
-  // The port may still be settling: say hello until the unit answers.
+  // The port may still be settling: say hello, again each half second,
+  // until the unit answers.
   std::string heard;
-  for (int i = 0; i < 20 && heard.find(question) == std::string::npos; i++) {
-    ASSERT_EQ((ssize_t)hello.size(), write(fd, hello.data(), hello.size()));
-    heard += ReadUntil(fd, asked(1), 500);
-  }
+  TEST_bWaitUntil(
+      [&] {
+        EXPECT_EQ((ssize_t)hello.size(), write(fd, hello.data(), hello.size()));
+        heard += ReadUntil(fd, asked(1), 500);
+        return heard.find(question) != std::string::npos;
+      },
+      TEST_kOtherProgramMs);
   EXPECT_NE(std::string::npos, heard.find(NmeaLine("PQVM125," + hello.substr(hello.size() - 4, 2)))) << heard;
   ASSERT_NE(std::string::npos, heard.find(question)) << heard << "\nthe unit's log:\n" << Out(unit.get());
-  heard = ReadUntil(fd, asked(2), 2500);
+  heard = ReadUntil(fd, asked(2), (int)TEST_kOtherProgramMs);
   EXPECT_GE(Count(heard, question), 2u) << heard;
   const std::string ack = NmeaLine("PQVM125," + question.substr(question.size() - 4, 2));
   ASSERT_EQ((ssize_t)ack.size(), write(fd, ack.data(), ack.size()));
@@ -73,7 +77,7 @@ TEST(RigRemote, TheDongleIsAskedItsModeEverySecondUntilItAcknowledges) {
   EXPECT_LE(Count(after, question), 1u) << "acknowledged: asked no more\n" << after;
   close(fd);
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
 }
 
@@ -91,19 +95,21 @@ TEST(RigRemote, TheRemotesManOverboardStoresThePlaceAndShowsTheMobBarCounting) {
   StillWater(rig.dir, "12");
   auto feed = FixFeed(rig.dir);
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "L_TASK_Start: task 71 ", 20000)) << Out(unit.get());
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "bottom found at", 10000)) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "L_TASK_Start: task 71 ")) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "bottom found at")) << Out(unit.get());
   const int fd = open((rig.dir + "/serial/ttyO3").c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(fd, 0);
   // Key 0 (Mark) is sent as 58 + 0; state 1 down, 0 up.
   const std::string down = NmeaLine("PQVM100,3A,01"), up = NmeaLine("PQVM100,3A,00");
   const std::string marked = "man overboard at waypoint ";
-  for (int i = 0; i < 20 && Count(Out(unit.get()), marked) == 0; i++) {
-    ASSERT_EQ((ssize_t)down.size(), write(fd, down.data(), down.size()));
-    WaitForCount(unit.get(), marked, 1, 1600);
-    ASSERT_EQ((ssize_t)up.size(), write(fd, up.data(), up.size()));
-    WaitForCount(unit.get(), marked, 1, 500);
-  }
+  TEST_bWaitUntil(
+      [&] {
+        EXPECT_EQ((ssize_t)down.size(), write(fd, down.data(), down.size()));
+        WaitForCount(unit.get(), marked, 1, 1600);
+        EXPECT_EQ((ssize_t)up.size(), write(fd, up.data(), up.size()));
+        return WaitForCount(unit.get(), marked, 1, 500);
+      },
+      TEST_kOtherProgramMs);
   close(fd);
   const std::string out = Out(unit.get());
   const size_t at = out.find(marked);
@@ -129,13 +135,13 @@ TEST(RigRemote, TheRemotesManOverboardStoresThePlaceAndShowsTheMobBarCounting) {
   const std::vector<COLOR> first = elapsed(Screen(rig.dir));
   ASSERT_FALSE(first.empty());
   const auto bMoved = [&](const std::vector<COLOR>& s) { return !s.empty() && elapsed(s) != first; };
-  EXPECT_TRUE(bMoved(WaitForScreen(rig.dir, bMoved, 6000))) << "the elapsed time counts";
+  EXPECT_TRUE(bMoved(WaitForScreen(rig.dir, bMoved))) << "the elapsed time counts";
 
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
   TEST_Signal(feed.get(), SIGTERM);
-  TEST_Finish(std::move(feed), 5000);
+  TEST_Finish(std::move(feed));
 }
 
 }  // namespace

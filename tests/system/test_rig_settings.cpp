@@ -43,10 +43,10 @@ TEST(RigSettings, ASettingsFileCutInHalfKeepsWhatItStillHoldsAndAsksTheQuestions
   ASSERT_EQ(3u, cut) << "SQCD, SLNG and SSWA";
 
   auto unit = TEST_Spawn(kVelmora, {}, Environment(rig.dir, base.dir));
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "CMNU 1", 20000)) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "CMNU 1")) << Out(unit.get());
   const TEST_RESULT db = ToolRun(rig.dir, {"db", "SCPA"});
   TEST_Signal(unit.get(), SIGTERM);
-  const TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  const TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ("SCPA 1\n", db.out) << db.err;
   EXPECT_NE(std::string::npos, r.out.find("settings lost to damage or a change of format (3 counted)")) << r.out;
   EXPECT_NE(std::string::npos, r.out.find("note: Some settings could not be read")) << r.out;
@@ -64,7 +64,7 @@ TEST(RigSettings, APowerCutFiveSecondsAfterAChangeOrRestoreDefaultsKeepsIt) {
   const auto PowerCutAfter = [&](std::unique_ptr<TEST_PROCESS> unit) {
     sleep(5);
     TEST_Signal(unit.get(), SIGKILL);
-    const TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+    const TEST_RESULT r = TEST_Finish(std::move(unit));
     EXPECT_EQ(SIGKILL, r.signal) << r.out;
   };
   constexpr uint32_t kMetres = 10, kFeet = 11;
@@ -72,20 +72,20 @@ TEST(RigSettings, APowerCutFiveSecondsAfterAChangeOrRestoreDefaultsKeepsIt) {
   auto unit = Start(rig.dir, base.dir);
   ASSERT_TRUE(unit);
   for (const char* key : {"MENU", "RIGHT", "RIGHT", "DOWN", "RIGHT"}) {
-    EXPECT_EQ(0, Tool(rig.dir, std::string("key hold ") + key + " --ms 100"));
+    PressKeys(rig.dir, unit.get(), {key});
   }
-  ASSERT_TRUE(WaitForCount(unit.get(), "write SUDP = 11 taken", 1, 5000)) << Out(unit.get());
+  ASSERT_TRUE(WaitForCount(unit.get(), "write SUDP = 11 taken", 1)) << Out(unit.get());
   PowerCutAfter(std::move(unit));
   EXPECT_EQ(kFeet, nvfiles::Stored(base.dir, "SUDP"));
 
   unit = Start(rig.dir, base.dir);
   ASSERT_TRUE(unit);
   for (const char* key : {"MENU", "RIGHT", "RIGHT", "DOWN", "DOWN", "DOWN", "DOWN", "RIGHT"}) {
-    EXPECT_EQ(0, Tool(rig.dir, std::string("key hold ") + key + " --ms 100"));
+    PressKeys(rig.dir, unit.get(), {key});
   }
-  ASSERT_TRUE(WaitForCount(unit.get(), "confirm Restore Defaults", 1, 5000)) << Out(unit.get());
-  EXPECT_EQ(0, Tool(rig.dir, "key hold RIGHT --ms 100"));
-  ASSERT_TRUE(WaitForCount(unit.get(), "settings back to their factory values", 1, 5000)) << Out(unit.get());
+  ASSERT_TRUE(WaitForCount(unit.get(), "confirm Restore Defaults", 1)) << Out(unit.get());
+  PressKeys(rig.dir, unit.get(), {"RIGHT"});
+  ASSERT_TRUE(WaitForCount(unit.get(), "settings back to their factory values", 1)) << Out(unit.get());
   PowerCutAfter(std::move(unit));
   EXPECT_EQ(kMetres, nvfiles::Stored(base.dir, "SUDP"));
 }

@@ -14,9 +14,9 @@ namespace {
 
 using namespace rigunit;
 
-// Reads the far end of a port until the text comes (FALSE after ms,
-// stretched as TEST_bWaitUntil stretches it).
-bool Heard(int fd, const std::string& text, int ms) {
+// Reads the far end of a port until the text comes (FALSE when it does not
+// within TEST_kOtherProgramMs, stretched as TEST_bWaitUntil stretches it).
+bool Heard(int fd, const std::string& text) {
   std::string heard;
   return TEST_bWaitUntil(
       [&] {
@@ -24,7 +24,7 @@ bool Heard(int fd, const std::string& text, int ms) {
         for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) heard.append(buffer, (size_t)n);
         return heard.find(text) != std::string::npos;
       },
-      (U64)ms);
+      TEST_kOtherProgramMs);
 }
 
 TEST(RigSetupMenu, NmeaOutputSendsRmcOnTheGpsPortAndDateAndTimeOpensItsScreen) {
@@ -39,21 +39,21 @@ TEST(RigSetupMenu, NmeaOutputSendsRmcOnTheGpsPortAndDateAndTimeOpensItsScreen) {
   // Setup after Alarms, Sonar and Nav; up from the tab is its last row, and
   // the output switch stands seven rows up, below its sentence choices.
   PressKeys(rig.dir, unit.get(), {"RIGHT", "RIGHT", "RIGHT", "UP", "UP", "UP", "UP", "UP", "UP", "UP", "RIGHT"});
-  ASSERT_TRUE(WaitForCount(unit.get(), "write SNOE = 1 taken", 1, 5000)) << Out(unit.get());
-  EXPECT_TRUE(Heard(fd, "RMC,", 10000)) << "RMC at the far end of the GPS port";
+  ASSERT_TRUE(WaitForCount(unit.get(), "write SNOE = 1 taken", 1)) << Out(unit.get());
+  EXPECT_TRUE(Heard(fd, "RMC,")) << "RMC at the far end of the GPS port";
   close(fd);
 
   // Two rows further up: Date and Time.
   PressKeys(rig.dir, unit.get(), {"UP", "UP", "RIGHT"});
-  ASSERT_TRUE(WaitForCount(unit.get(), "action Date and Time", 1, 5000)) << Out(unit.get());
+  ASSERT_TRUE(WaitForCount(unit.get(), "action Date and Time", 1)) << Out(unit.get());
   // One pixel in from the frame: its rounded corners show the view behind.
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "setup_date_and_time", 289, 107, 382, 267));
 
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
   TEST_Signal(feed.get(), SIGTERM);
-  TEST_Finish(std::move(feed), 5000);
+  TEST_Finish(std::move(feed));
 }
 
 }  // namespace

@@ -58,8 +58,8 @@ TEST(RigSonar, TheBottomAtTwelveMetresIsOnScreenAtRow384AndViewGoesRoundTheSonar
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   SeedUnit(base.dir, {{"SQCD", 1}});
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "update CVEW to 21", 20000)) << Out(unit.get());
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "bottom found at", 5000)) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "update CVEW to 21")) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "bottom found at")) << Out(unit.get());
   // The range settles and the history scrolls the newest columns in.
   const std::vector<COLOR> screen = WaitForScreen(
       rig.dir,
@@ -70,8 +70,7 @@ TEST(RigSonar, TheBottomAtTwelveMetresIsOnScreenAtRow384AndViewGoesRoundTheSonar
           if (abs(look.bottom - 384) > 2 || look.quiet < 331 * 9 / 10) return false;
         }
         return true;
-      },
-      30000);
+      });
   ASSERT_EQ(800u * 480u, screen.size());
   for (U32 x = 740; x <= 790; x++) {
     const COLUMN_LOOK look = LookAtColumn(screen, x);
@@ -82,18 +81,17 @@ TEST(RigSonar, TheBottomAtTwelveMetresIsOnScreenAtRow384AndViewGoesRoundTheSonar
   // VIEW goes round the sonar views; held, it offers them in the
   // views-selection menu.
   for (const char* next : {"22", "32", "33", "21"}) {
-    EXPECT_EQ(0, Tool(rig.dir, "key hold VIEW --ms 100"));
-    EXPECT_TRUE(WaitForCount(unit.get(), std::string("update CVEW to ") + next, 1 + (next[0] == '2' && next[1] == '1'),
-                             5000))
+    PressKeys(rig.dir, unit.get(), {"VIEW"});
+    EXPECT_TRUE(WaitForCount(unit.get(), std::string("update CVEW to ") + next, 1 + (next[0] == '2' && next[1] == '1')))
         << next;
   }
   EXPECT_EQ(0, Tool(rig.dir, "key hold VIEW --ms 1500"));
-  EXPECT_TRUE(WaitForCount(unit.get(), "CMNU", 1, 5000));
-  EXPECT_EQ(0, Tool(rig.dir, "key hold RIGHT --ms 100"));
+  EXPECT_TRUE(WaitForCount(unit.get(), "CMNU", 1));
+  PressKeys(rig.dir, unit.get(), {"RIGHT"});
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "sonar_views_menu", 36, 37, 296, 196));
 
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(2, r.status) << r.out << r.err;
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
 }
@@ -105,7 +103,7 @@ void StillSonarWater(const std::string& rig, TEST_PROCESS* unit, double depth) {
   snprintf(text, sizeof text, "%.2f", depth);
   const size_t before = Count(Out(unit), read);
   StillWater(rig, text);
-  ASSERT_TRUE(WaitForCount(unit, read, before + 1, 5000)) << Out(unit);
+  ASSERT_TRUE(WaitForCount(unit, read, before + 1)) << Out(unit);
 }
 
 // IDEP as the unit holds it, NAN while it has none.
@@ -159,12 +157,12 @@ TEST(RigSonar, ShallowWaterShowsDashesAndNoDepthFromBeforeALostBottomIsPublished
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   SeedUnit(base.dir, {{"SQCD", 1}, {"SNOE", 1}});
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "update CVEW to 21", 20000)) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "update CVEW to 21")) << Out(unit.get());
   DPT_LISTENER nmea;
   nmea.fd = open((rig.dir + "/serial/ttyO3").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(nmea.fd, 0);
-  EXPECT_EQ(0, Tool(rig.dir, "key hold VIEW --ms 100"));
-  ASSERT_TRUE(WaitForCount(unit.get(), "update CVEW to 22", 1, 5000));
+  PressKeys(rig.dir, unit.get(), {"VIEW"});
+  ASSERT_TRUE(WaitForCount(unit.get(), "update CVEW to 22", 1));
 
   for (int cm = 30; cm <= 90; cm += 10) {
     ASSERT_NO_FATAL_FAILURE(StillSonarWater(rig.dir, unit.get(), cm / 100.0));
@@ -174,7 +172,8 @@ TEST(RigSonar, ShallowWaterShowsDashesAndNoDepthFromBeforeALostBottomIsPublished
   EXPECT_EQ(0u, Count(Out(unit.get()), "bottom found at")) << Out(unit.get());
   for (int dm = 10; dm <= 20; dm++) {
     ASSERT_NO_FATAL_FAILURE(StillSonarWater(rig.dir, unit.get(), dm / 10.0));
-    EXPECT_TRUE(TEST_bWaitUntilEvery([&] { return fabs(HeldDepth(rig.dir) - dm / 10.0) <= 0.05; }, 5000, 100))
+    EXPECT_TRUE(
+        TEST_bWaitUntilEvery([&] { return fabs(HeldDepth(rig.dir) - dm / 10.0) <= 0.05; }, TEST_kOtherProgramMs, 100))
         << dm / 10.0 << " m read as " << HeldDepth(rig.dir);
   }
   ASSERT_TRUE(TEST_bWaitUntil(
@@ -182,7 +181,7 @@ TEST(RigSonar, ShallowWaterShowsDashesAndNoDepthFromBeforeALostBottomIsPublished
         nmea.Pump();
         return !nmea.heard.empty() && fabs(nmea.heard.back().second - 2.0) < 0.05;
       },
-      5000))
+      TEST_kOtherProgramMs))
       << "DPT with the depth on the NMEA port";
 
   StillWater(rig.dir, "80");
@@ -192,7 +191,7 @@ TEST(RigSonar, ShallowWaterShowsDashesAndNoDepthFromBeforeALostBottomIsPublished
         return Count(Out(unit.get()), "bottom found at") >= 2 && !nmea.heard.empty() &&
                fabs(nmea.heard.back().second - 80.0) < 0.5;
       },
-      20000))
+      TEST_kOtherProgramMs))
       << Out(unit.get());
   const std::string out = Out(unit.get());
   const auto lost = TimedLogLines(out, "bottom lost");
@@ -212,7 +211,7 @@ TEST(RigSonar, ShallowWaterShowsDashesAndNoDepthFromBeforeALostBottomIsPublished
   close(nmea.fd);
 
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
 }
 
@@ -249,8 +248,8 @@ TEST(RigSonar, AWaveringBottomHoldsTheRangeAndStandbyStopsThePings) {
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   SeedUnit(base.dir, {{"SQCD", 1}});
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "update CVEW to 21", 20000)) << Out(unit.get());
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "bottom found at", 5000)) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "update CVEW to 21")) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "bottom found at")) << Out(unit.get());
   // Two swings of the bottom after the first bottom set the range.
   const double settled = Now() + 1;
   std::this_thread::sleep_for(std::chrono::seconds(31));
@@ -260,7 +259,7 @@ TEST(RigSonar, AWaveringBottomHoldsTheRangeAndStandbyStopsThePings) {
 
   // The pop-up's last row is Standby: up from the first, then on.
   ClickedKeys(rig.dir, {"POWER", "UP", "RIGHT"});
-  ASSERT_TRUE(WaitForCount(unit.get(), "sonar standby on", 1, 5000)) << Out(unit.get());
+  ASSERT_TRUE(WaitForCount(unit.get(), "sonar standby on", 1)) << Out(unit.get());
   // Clear of the depth, the range marks and the data boxes.
   const U32 left = 600, top = 60, width = 180, height = 360;
   const std::vector<COLOR> still = Box(StableBox(rig.dir, left, top, width, height), left, top, width, height);
@@ -270,16 +269,16 @@ TEST(RigSonar, AWaveringBottomHoldsTheRangeAndStandbyStopsThePings) {
   EXPECT_TRUE(still == Box(Screen(rig.dir), left, top, width, height)) << "the picture stands still";
 
   ClickedKeys(rig.dir, {"POWER"});
-  ASSERT_TRUE(WaitForCount(unit.get(), "sonar standby off", 1, 5000)) << Out(unit.get());
-  EXPECT_TRUE(TEST_bWaitUntilEvery([&] { return TaskMails(rig.dir, "PROCESSTASK") > pings; }, 2000, 100));
-  EXPECT_FALSE(WaitForScreen(
-                   rig.dir, [&](const std::vector<COLOR>& s) { return Box(s, left, top, width, height) != still; },
-                   2000)
-                   .empty());
+  ASSERT_TRUE(WaitForCount(unit.get(), "sonar standby off", 1)) << Out(unit.get());
+  EXPECT_TRUE(
+      TEST_bWaitUntilEvery([&] { return TaskMails(rig.dir, "PROCESSTASK") > pings; }, TEST_kOtherProgramMs, 100));
+  EXPECT_FALSE(
+      WaitForScreen(rig.dir, [&](const std::vector<COLOR>& s) { return Box(s, left, top, width, height) != still; })
+          .empty());
   EXPECT_TRUE(Box(Screen(rig.dir), left, top, width, height) != still) << "the picture scrolls again";
 
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
 }
 

@@ -36,8 +36,9 @@ std::map<std::string, std::string> Items(const std::string& listing) {
 TEST(RigStore, AStoreWrittenBeforeTheKeyTableLoadsToTheSameSettingsAndNavigationData) {
   PC_SESSION session;
   const TEST_TEMP_DIR fixture{TEST_MakeTempDir("velmora-fixture")};
-  ASSERT_EQ(0, TEST_Run("/usr/bin/env", {"tar", "-xzf", RIG_FIXTURE_DIR "/store-before-table.tar.gz", "-C", fixture.dir},
-                        {}, 30000).status);
+  ASSERT_EQ(0,
+            TEST_Run("/usr/bin/env", {"tar", "-xzf", RIG_FIXTURE_DIR "/store-before-table.tar.gz", "-C", fixture.dir})
+                .status);
   ASSERT_NO_FATAL_FAILURE(MakeRig(session.rig.dir));
   namespace fs = std::filesystem;
   fs::create_directories(session.rig.dir + "/usr");
@@ -45,7 +46,7 @@ TEST(RigStore, AStoreWrittenBeforeTheKeyTableLoadsToTheSameSettingsAndNavigation
   fs::copy(fixture.dir + "/nvr", session.base.dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   session.unit =
       TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + session.rig.dir, "VELMORA_CWD=" + session.base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(session.unit.get(), "update CVEW to ", 20000)) << Out(session.unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(session.unit.get(), "update CVEW to ")) << Out(session.unit.get());
   ASSERT_NO_FATAL_FAILURE(session.Connect());
 
   const std::map<std::string, std::string> before = Items(Text(fixture.dir + "/settings-main.txt"));
@@ -65,7 +66,7 @@ TEST(RigStore, AStoreWrittenBeforeTheKeyTableLoadsToTheSameSettingsAndNavigation
   EXPECT_TRUE(Text(fixture.dir + "/export.bin") == Text(session.base.dir + "/export.bin")) << "the transfer stream";
 
   TEST_Signal(session.unit.get(), SIGTERM);
-  TEST_RESULT r = TEST_Finish(std::move(session.unit), 10000);
+  TEST_RESULT r = TEST_Finish(std::move(session.unit));
   EXPECT_EQ(std::string::npos, r.out.find("not restored")) << r.out;
 }
 

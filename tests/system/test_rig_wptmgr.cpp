@@ -48,12 +48,12 @@ bool OpenManagerOnList(const std::string& rig, TEST_PROCESS* unit, const std::st
         const size_t before = Count(Out(unit), "action Waypoints, Routes, Tracks");
         const size_t opens = Count(Out(unit), "bBeginRoot: open");
         ClickedKeys(rig, {"MENU"});
-        WaitForCount(unit, "bBeginRoot: open", opens + 1, 3000);
+        WaitForCount(unit, "bBeginRoot: open", opens + 1);
         if (Count(Out(unit), "bBeginRoot: open express") > express) {
           ClickedKeys(rig, {"MENU"});
-          if (WaitForCount(unit, "bBeginRoot: open main", main + 1, 3000)) {
+          if (WaitForCount(unit, "bBeginRoot: open main", main + 1)) {
             ClickedKeys(rig, {"RIGHT", "RIGHT", "DOWN", "DOWN", "RIGHT"});  // past Sonar and "Current Track"
-            if (WaitForCount(unit, "action Waypoints, Routes, Tracks", before + 1, 3000)) return bOpened = true;
+            if (WaitForCount(unit, "action Waypoints, Routes, Tracks", before + 1)) return bOpened = true;
           }
         }
         // Back out of what opened; the next try has the next second's fix.
@@ -65,7 +65,7 @@ bool OpenManagerOnList(const std::string& rig, TEST_PROCESS* unit, const std::st
         }
         return false;
       },
-      20000);
+      TEST_kOtherProgramMs);
   return bOpened && ShowsGoldenBox(rig, list, kLeft, kTop, kWidth, kHeight);
 }
 
@@ -80,17 +80,18 @@ TEST(RigWptMgr, AWaypointMadeThroughTheFormsIsListedAndSurvivesARestart) {
   // then down the form's six rows to Save.
   ClickedKeys(rig.dir, {"RIGHT", "RIGHT", "DOWN", "RIGHT"});
   ClickedKeys(rig.dir, {"DOWN", "DOWN", "DOWN", "DOWN", "DOWN", "DOWN", "RIGHT"});
-  EXPECT_TRUE(TEST_bWaitUntil([&] { return InWaypointFiles(rig.dir, "WP001"); }, 5000)) << Out(unit.get());
+  EXPECT_TRUE(TEST_bWaitUntil([&] { return InWaypointFiles(rig.dir, "WP001"); }, TEST_kOtherProgramMs))
+      << Out(unit.get());
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "wptmgr_listed_waypoint", kLeft, kTop, kWidth, kHeight));
   TEST_Signal(unit.get(), SIGTERM);
-  TEST_Finish(std::move(unit), 10000);
+  TEST_Finish(std::move(unit));
 
   auto again = Start(rig.dir, base.dir);
   EXPECT_TRUE(OpenManagerOnList(rig.dir, again.get(), "wptmgr_listed_waypoint")) << Out(again.get());
   TEST_Signal(again.get(), SIGTERM);
-  TEST_Finish(std::move(again), 10000);
+  TEST_Finish(std::move(again));
   TEST_Signal(feed.get(), SIGTERM);
-  TEST_Finish(std::move(feed), 5000);
+  TEST_Finish(std::move(feed));
 }
 
 // The power goes (kill -9) right after a delete the user confirmed, before
@@ -105,22 +106,26 @@ TEST(RigWptMgr, AWaypointDeletedOnScreenStaysDeletedAfterAKill) {
   ASSERT_TRUE(OpenManagerOnList(rig.dir, unit.get(), "wptmgr_empty_list")) << Out(unit.get());
   ClickedKeys(rig.dir, {"RIGHT", "RIGHT", "DOWN", "RIGHT"});
   ClickedKeys(rig.dir, {"DOWN", "DOWN", "DOWN", "DOWN", "DOWN", "DOWN", "RIGHT"});
-  ASSERT_TRUE(TEST_bWaitUntil([&] { return InWaypointFiles(rig.dir, "WP001"); }, 5000)) << Out(unit.get());
-  // The waypoint's menu, past Edit and Set Icon to Delete, Selected, and Yes in the confirmation,
-  // which answers without a click.
+  ASSERT_TRUE(TEST_bWaitUntil([&] { return InWaypointFiles(rig.dir, "WP001"); }, TEST_kOtherProgramMs))
+      << Out(unit.get());
+  ASSERT_TRUE(ShowsGoldenBox(rig.dir, "wptmgr_listed_waypoint", kLeft, kTop, kWidth, kHeight));
+  // The waypoint's menu, past Edit and Set Icon to Delete, Selected, and Yes
+  // in the confirmation, which answers without a click: it takes the keys as
+  // it is drawn.
   ClickedKeys(rig.dir, {"RIGHT", "DOWN", "DOWN", "RIGHT", "RIGHT"});
-  EXPECT_EQ(0, Tool(rig.dir, "key hold RIGHT --ms 100"));
-  TEST_bWaitUntil([&] { return !InWaypointFiles(rig.dir, "WP001"); }, 5000);
+  ASSERT_TRUE(ShowsGoldenBox(rig.dir, "wptmgr_delete_confirm", 192, 175, 416, 131));
+  TapKey(rig.dir, "RIGHT");
+  EXPECT_TRUE(TEST_bWaitUntil([&] { return !InWaypointFiles(rig.dir, "WP001"); }, TEST_kOtherProgramMs));
   TEST_Signal(unit.get(), SIGKILL);
-  TEST_Finish(std::move(unit), 10000);
+  TEST_Finish(std::move(unit));
 
   auto again = Start(rig.dir, base.dir);
   ASSERT_TRUE(OpenManagerOnList(rig.dir, again.get(), "wptmgr_empty_list")) << Out(again.get());
   EXPECT_FALSE(InWaypointFiles(rig.dir, "WP001"));
   TEST_Signal(again.get(), SIGTERM);
-  TEST_Finish(std::move(again), 10000);
+  TEST_Finish(std::move(again));
   TEST_Signal(feed.get(), SIGTERM);
-  TEST_Finish(std::move(feed), 5000);
+  TEST_Finish(std::move(feed));
 }
 
 }  // namespace

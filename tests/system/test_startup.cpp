@@ -23,7 +23,7 @@ std::vector<std::string> Environment(const std::string& rig, const std::string& 
 
 TEST_RESULT Stop(std::unique_ptr<TEST_PROCESS> unit) {
   TEST_Signal(unit.get(), SIGTERM);
-  return TEST_Finish(std::move(unit), 10000);
+  return TEST_Finish(std::move(unit));
 }
 
 // The run-system order, mailbox by mailbox: display, keyboard, menu, NVR,
@@ -36,7 +36,7 @@ TEST(StartUp, WithoutKeysTheUnitRunsEightSecondsAfterPowerUpAndTellsEveryTaskInO
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   SeedUnit(base.dir, {{"SQCD", 1}});
   auto unit = TEST_Spawn(kVelmora, {}, Environment(rig.dir, base.dir));
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to", 20000)) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to")) << Out(unit.get());
   TEST_RESULT r = Stop(std::move(unit));
   EXPECT_EQ(2, r.status) << r.out << r.err;
   const double start = TEST_dLogSeconds(r.out, "VORNE7_SONAR_b start");
@@ -61,17 +61,18 @@ TEST(StartUp, MenuDuringTheSplashOffersTheStartUpMenuWhoseChoiceStartsFiveSecond
   std::ofstream(base.dir + "/personal.dat", std::ios::binary) << owner;
 
   auto unit = TEST_Spawn(kVelmora, {}, Environment(rig.dir, base.dir));
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "initialised after", 20000)) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "initialised after")) << Out(unit.get());
   EXPECT_TRUE(ShowsGolden(rig.dir, "startup_splash"));
 
-  EXPECT_EQ(0, Tool(rig.dir, "key hold MENU --ms 100"));
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "start-up menu shown", 5000)) << Out(unit.get());
+  ASSERT_TRUE(WaitForKeypadReader(rig.dir));
+  PressKeys(rig.dir, unit.get(), {"MENU"});
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "start-up menu shown")) << Out(unit.get());
   EXPECT_TRUE(ShowsGolden(rig.dir, "startup_menu"));
   // Normal, Simulator, System Status.
-  EXPECT_EQ(0, Tool(rig.dir, "key hold DOWN --ms 100"));
+  PressKeys(rig.dir, unit.get(), {"DOWN"});
   const double lastKey = Now();
-  EXPECT_EQ(0, Tool(rig.dir, "key hold DOWN --ms 100"));
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "system state 7 (diagnostic)", 10000)) << Out(unit.get());
+  PressKeys(rig.dir, unit.get(), {"DOWN"});
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "system state 7 (diagnostic)")) << Out(unit.get());
   EXPECT_TRUE(ShowsGolden(rig.dir, "startup_self_test"));
 
   TEST_RESULT r = Stop(std::move(unit));
@@ -87,9 +88,9 @@ TEST(StartUp, WithoutATransducerAndWithTheDemonstrationOnTheUnitStartsInPointOfS
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   SeedUnit(base.dir, {{"SQCD", 1}});
   auto unit = TEST_Spawn(kVelmora, {"fake_transducer"}, Environment(rig.dir, base.dir));
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "initialised after", 20000)) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "initialised after")) << Out(unit.get());
   EXPECT_TRUE(ShowsGolden(rig.dir, "startup_no_transducer"));
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "system state 6 (point of sale)", 10000)) << Out(unit.get());
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "system state 6 (point of sale)")) << Out(unit.get());
   TEST_RESULT r = Stop(std::move(unit));
   EXPECT_EQ(2, r.status) << r.out << r.err;
 }
@@ -105,32 +106,32 @@ TEST(StartUp, AFirstStartAsksTheQuestionsOnceAndTheAnswersOutliveAPowerCycle) {
   ASSERT_EQ(0, Tool(rig.dir, "unit " + base.dir + " --serial 4711"));
   EXPECT_EQ(4711u, nvfiles::Stored(base.dir, "SENU"));
   auto unit = TEST_Spawn(kVelmora, {}, Environment(rig.dir, base.dir));
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "CMNU 1", 20000)) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "CMNU 1")) << Out(unit.get());
   // The panel only: the view behind it moves.
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "startup_language", 120, 11, 560, 224));
   // English, Bulgarian, Croatian, Czech: the panel asks on in Czech.
-  for (int i = 0; i < 3; i++) EXPECT_EQ(0, Tool(rig.dir, "key hold RIGHT --ms 100"));
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "write SLNG = 14 taken", 5000)) << Out(unit.get());
+  for (int i = 0; i < 3; i++) PressKeys(rig.dir, unit.get(), {"RIGHT"});
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "write SLNG = 14 taken")) << Out(unit.get());
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "startup_czech_title", 120, 11, 560, 40));
   // Max Depth, then Water Type: fresh, shallow salt.
   for (const char* key : {"DOWN", "DOWN", "RIGHT"}) {
-    EXPECT_EQ(0, Tool(rig.dir, std::string("key hold ") + key + " --ms 100"));
+    PressKeys(rig.dir, unit.get(), {key});
   }
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "write SSWA = 2 taken", 5000)) << Out(unit.get());
-  EXPECT_EQ(0, Tool(rig.dir, "key hold EXIT --ms 100"));
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "quick set-up done", 5000)) << Out(unit.get());
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "write SSWA = 2 taken")) << Out(unit.get());
+  PressKeys(rig.dir, unit.get(), {"EXIT"});
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "quick set-up done")) << Out(unit.get());
   // Without a fix the express menu has no rows, so MENU opens the main menu,
   // its tabs in Czech too; MENU again closes it.
   const size_t closed = Count(Out(unit.get()), "CMNU 0");
-  EXPECT_EQ(0, Tool(rig.dir, "key hold MENU --ms 100"));
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "open main", 5000)) << Out(unit.get());
+  PressKeys(rig.dir, unit.get(), {"MENU"});
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "open main")) << Out(unit.get());
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "startup_czech_main_tabs", 120, 11, 560, 40));
-  EXPECT_EQ(0, Tool(rig.dir, "key hold MENU --ms 100"));
-  EXPECT_TRUE(WaitForCount(unit.get(), "CMNU 0", closed + 1, 5000)) << Out(unit.get());
+  PressKeys(rig.dir, unit.get(), {"MENU"});
+  EXPECT_TRUE(WaitForCount(unit.get(), "CMNU 0", closed + 1)) << Out(unit.get());
   EXPECT_EQ(0, Tool(rig.dir, "key press POWER"));
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "shutdown (power down)", 10000)) << Out(unit.get());
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "shutdown (power down)")) << Out(unit.get());
   Tool(rig.dir, "key release POWER");  // refused when the unit has already ended
-  TEST_RESULT r = TEST_Finish(std::move(unit), 15000);
+  TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(10, r.status) << r.out << r.err;
   EXPECT_EQ(1u, Count(r.out, "factory defaults restored")) << r.out;
   EXPECT_EQ(1u, Count(r.out, "CMNU 1"));
@@ -143,7 +144,7 @@ TEST(StartUp, AFirstStartAsksTheQuestionsOnceAndTheAnswersOutliveAPowerCycle) {
 
   unit = TEST_Spawn(kVelmora, {}, Environment(rig.dir, base.dir));
   // The questions would be up before the tasks are told to run.
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to", 20000)) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to")) << Out(unit.get());
   r = Stop(std::move(unit));
   EXPECT_EQ(0u, Count(r.out, "CMNU 1")) << r.out;
   EXPECT_EQ(0u, Count(r.out, "factory defaults restored")) << r.out;
@@ -162,9 +163,10 @@ TEST(StartUp, TheSavedViewIsBackAfterEveryOneOfTwentyStarts) {
   for (int start = 0; start < 20; start++) {
     SCOPED_TRACE("start " + std::to_string(start + 1));
     auto unit = TEST_Spawn(kVelmora, {}, Environment(rig.dir, base.dir));
-    ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "registered 4 sonar views", 20000)) << Out(unit.get());
-    EXPECT_EQ(0, Tool(rig.dir, "key hold EXIT --ms 50"));
-    ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "VIEWKEY_vWriteView: update CVEW to 22", 10000)) << Out(unit.get());
+    ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "registered 4 sonar views")) << Out(unit.get());
+    ASSERT_TRUE(WaitForKeypadReader(rig.dir));
+    PressKeys(rig.dir, unit.get(), {"EXIT"});
+    ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "VIEWKEY_vWriteView: update CVEW to 22")) << Out(unit.get());
     const TEST_RESULT db = ToolRun(rig.dir, {"db", "CVEW"});
     TEST_RESULT r = Stop(std::move(unit));
     EXPECT_EQ("CVEW 22\n", db.out) << db.err;
@@ -183,14 +185,14 @@ TEST(StartUp, ADomesticUnitOffersEnglishAndSpanish) {
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   nvfiles::Seed(base.dir, {{"NVER", nvfiles::kVersion}, {"SMDL", 584}});
   auto unit = TEST_Spawn(kVelmora, {}, Environment(rig.dir, base.dir));
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "CMNU 1", 20000)) << Out(unit.get());
-  EXPECT_EQ(0, Tool(rig.dir, "key hold RIGHT --ms 100"));
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "write SLNG = 12 taken", 5000)) << Out(unit.get());
-  EXPECT_EQ(0, Tool(rig.dir, "key hold RIGHT --ms 100"));
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "CMNU 1")) << Out(unit.get());
+  PressKeys(rig.dir, unit.get(), {"RIGHT"});
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "write SLNG = 12 taken")) << Out(unit.get());
+  PressKeys(rig.dir, unit.get(), {"RIGHT"});
   // The keys are taken in order: once EXIT has closed the set-up, the
   // second step east has had its turn.
-  EXPECT_EQ(0, Tool(rig.dir, "key hold EXIT --ms 100"));
-  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "quick set-up done", 5000)) << Out(unit.get());
+  PressKeys(rig.dir, unit.get(), {"EXIT"});
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "quick set-up done")) << Out(unit.get());
   TEST_RESULT r = Stop(std::move(unit));
   EXPECT_EQ(1u, Count(r.out, "write SLNG")) << r.out;
 }
