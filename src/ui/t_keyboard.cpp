@@ -134,6 +134,10 @@ static void KEYBOARD_vHandleRegister(MSG_REGISTER_FOR_KEYS* pMsg) {
   }
   pMsg->pass = TRUE;
   T_KEYBOARD_vReConfigure();
+  // A dialog asks for its cursor keys last: from here on they are its own.
+  if (pMsg->usage == REGISTER_DIALOG_BOX && (pMsg->keys & HKEY_MASK_CURSOR) != 0) {
+    log_me("[%d]%s: a dialog has the keys, for mailbox %d", __LINE__, __func__, (int)pMsg->mailbox);
+  }
 }
 
 static void KEYBOARD_vHandleUnregister(const MSG_UNREGISTER_FOR_KEYS* pMsg) {

@@ -90,6 +90,26 @@ std::pair<double, double> Centre(const std::vector<COLOR>& page, COLOR c, int le
   return n == 0 ? std::pair{-1.0, -1.0} : std::pair{sx / n, sy / n};
 }
 
+// The boat: the commonest colour near the middle that nothing else on the
+// page has (the course line, the grid and the boat's outline share theirs
+// with the line, the labels and the cursor's position box), and how many
+// pixels it has there.
+std::pair<COLOR, int> Boat(const std::vector<COLOR>& page) {
+  std::map<COLOR, int> near, elsewhere;
+  for (int y = 0; y < 480; y++) {
+    for (int x = 0; x < 800; x++) {
+      const bool bMiddle = y >= 210 && y < 270 && x >= 370 && x < 430;
+      (bMiddle ? near : elsewhere)[page[(size_t)y * 800 + (size_t)x]]++;
+    }
+  }
+  COLOR boat = 0;
+  int most = 0;
+  for (auto [c, n] : near) {
+    if (n > most && elsewhere.count(c) == 0) boat = c, most = n;
+  }
+  return {boat, most};
+}
+
 // With a fix, VIEW brings up the chart with the boat in the middle; the
 // first cursor key puts the cursor on it, and holding the key east moves
 // the cursor away: the chart follows the cursor, so the boat slides west.
@@ -100,9 +120,11 @@ TEST(RigNavViews, CursorKeysOnTheChartViewMoveTheCursorOnTheSavedScreen) {
   SeedUnit(base.dir, {{"SQCD", 1}});
   auto feed = FixFeed(rig.dir);
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to"));
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "every task has taken run-system"));
   // Each VIEW shows the next view; the chart is one of them.
   ASSERT_TRUE(ShowChart(rig.dir, unit.get())) << Out(unit.get());
+  // The chart's first frames may come before the boat's first position.
+  WaitForScreen(rig.dir, [](const std::vector<COLOR>& page) { return Boat(page).second >= 5; });
   const std::vector<COLOR> plain = StableScreen(rig.dir);
   PressKeys(rig.dir, unit.get(), {"RIGHT"});
   const std::vector<COLOR> placed = NextScreen(rig.dir, plain);
@@ -110,21 +132,7 @@ TEST(RigNavViews, CursorKeysOnTheChartViewMoveTheCursorOnTheSavedScreen) {
   const std::vector<COLOR> moved = StableScreen(rig.dir);
   ASSERT_EQ(800u * 480u, plain.size());
   ASSERT_EQ(800u * 480u, moved.size());
-  // The boat: the commonest colour near the middle that nothing else on the
-  // page has (the course line, the grid and the boat's outline share theirs
-  // with the line, the labels and the cursor's position box).
-  std::map<COLOR, int> near, elsewhere;
-  for (int y = 0; y < 480; y++) {
-    for (int x = 0; x < 800; x++) {
-      const bool bMiddle = y >= 210 && y < 270 && x >= 370 && x < 430;
-      (bMiddle ? near : elsewhere)[plain[(size_t)y * 800 + (size_t)x]]++;
-    }
-  }
-  COLOR boat = 0;
-  int most = 0;
-  for (auto [c, n] : near) {
-    if (n > most && elsewhere.count(c) == 0) boat = c, most = n;
-  }
+  const auto [boat, most] = Boat(plain);
   ASSERT_GE(most, 5) << "no boat in the middle";
   EXPECT_GT(Changed(plain, placed), 0u) << "the cursor did not come up";
   const auto before = Centre(plain, boat, 0, 0, 800, 480), after = Centre(moved, boat, 0, 0, 800, 480);

@@ -84,6 +84,7 @@ TEST(RigSettings, APowerCutFiveSecondsAfterAChangeOrRestoreDefaultsKeepsIt) {
     PressKeys(rig.dir, unit.get(), {key});
   }
   ASSERT_TRUE(WaitForCount(unit.get(), "confirm Restore Defaults", 1)) << Out(unit.get());
+  ASSERT_TRUE(WaitForCount(unit.get(), "a dialog has the keys", 1)) << Out(unit.get());
   PressKeys(rig.dir, unit.get(), {"RIGHT"});
   ASSERT_TRUE(WaitForCount(unit.get(), "settings back to their factory values", 1)) << Out(unit.get());
   PowerCutAfter(std::move(unit));

@@ -158,6 +158,7 @@ TEST(RigSonar, ShallowWaterShowsDashesAndNoDepthFromBeforeALostBottomIsPublished
   SeedUnit(base.dir, {{"SQCD", 1}, {"SNOE", 1}});
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
   ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "update CVEW to 21")) << Out(unit.get());
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "every task has taken run-system")) << Out(unit.get());
   DPT_LISTENER nmea;
   nmea.fd = open((rig.dir + "/serial/ttyO3").c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(nmea.fd, 0);
