@@ -175,11 +175,12 @@ static BOOLEAN VIEW_bCandidate(const LAYER_ITEM* p, U32 u32State) {
   return T_VIEW_bInViewCycle(p) && !VIEW_bPassedOver(p->layer, u32State);
 }
 
-void T_VIEW_vSetNextBackgroundLayer(void) {
+void T_VIEW_vSetNextBackgroundLayer(void) { T_VIEW_vSetNextBackgroundLayerAfter(T_VIEW_eCurrentLayer()); }
+
+void T_VIEW_vSetNextBackgroundLayerAfter(LAYER_ID current) {
   U32 u32State = 0;
   H_DATABASE_bFetchU32(FCID("CCST"), &u32State, nullptr, nullptr);
   L_MUTEX_LockWait(RES_VIEW_LIST);
-  const LAYER_ID current = T_VIEW_eCurrentLayer();
   const LAYER_ITEM* pCurrent = s_playerHeadPointer;
   while (pCurrent != nullptr && !(pCurrent->layer == current && pCurrent->bCurrentDisplayMode)) pCurrent = pCurrent->next;
   const LAYER_ITEM* pFound = nullptr;

@@ -81,7 +81,7 @@ static void VIEWKEY_vHandleViewKey(KEY_STATE state) {
   } else if (state == KEY_UP) {
     L_TIMER_Stop(s_pQuickViewMenuTimer);
     s_eViewKeyState = KEY_UP;
-    T_VIEW_vSetNextBackgroundLayer();
+    T_VIEW_vSetNextBackgroundLayerAfter(VIEWKEY_eCurrentView());
     T_VIEW_vMarkViewChanged();
     L_SEMA_Signal(SEMA_KEYCLICK_GOOD);
   }

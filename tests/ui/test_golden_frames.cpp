@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "t_messagebox.h"
 #include "t_view.h"
 #include "font_test.h"
+#include "linuxsvc.h"
 #include "text_util.h"
 #include "ui_texts.h"
 #include "u_language.h"
@@ -102,13 +105,24 @@ TEST_P(GoldenFrames, ANotificationWithEachIcon) {
 }
 
 // The count-down's first second, looked for until two seconds after the
-// press, so that POWER is up well before the third would end the unit.
+// press, so that POWER is up well before the third would end the unit (and
+// this test program with it): a loaded machine may keep this thread from
+// letting go in time, so another lets go half a second later at the latest.
 TEST_P(GoldenFrames, ThePowerCountDown) {
   const U64 pressed = L_CLOCK_qwGetTimeInMillis();
+  std::atomic<bool> bDown{true};
+  const auto letGo = [&bDown] {
+    if (bDown.exchange(false)) UI_vKey(UI_POWER, 0);
+  };
   UI_vKey(UI_POWER, 1);
+  std::thread watch([&] {
+    while (bDown && L_CLOCK_qwGetTimeInMillis() < pressed + 2500) L_CLOCK_Sleep(10);
+    letGo();
+  });
   EXPECT_TRUE(UI_bWaitFor([] { return T_VIEW_bIsLayerActive(SHUTDOWN_LAYER); }, 1500));
   EXPECT_TRUE(UI_ShowsGolden(Name("countdown"), 2000, pressed + 2000));
-  UI_vKey(UI_POWER, 0);
+  letGo();
+  watch.join();
   EXPECT_TRUE(UI_bWaitFor([] { return !T_VIEW_bIsLayerActive(SHUTDOWN_LAYER); }));
 }
 

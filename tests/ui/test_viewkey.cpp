@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
 #include "gui.h"
 #include "h_database.h"
 #include "h_memory.h"
+#include "linuxsvc.h"
 #include "t_startup.h"
 #include "t_view.h"
 #include "u_keyboard.h"
@@ -87,6 +89,30 @@ TEST_F(ViewKey, EXITOnTheFirstShownViewWrapsToTheLast) {
   EXPECT_TRUE(ViewBecomes(SONAR_FLASHER_ICE_PRIORITY));
   EXPECT_EQ(1, UI_nTapClick(UI_EXIT));
   EXPECT_TRUE(ViewBecomes(CHART_VIEW_PRIORITY));
+}
+
+// A layer over every view that keeps the view task drawing while held.
+std::atomic<bool> s_bKeyViewHeld{false}, s_bKeyViewDrawn{false};
+void DrawWhileHeld(BITMAP*, WINDOW_SPECIFICATION_POINTER) {
+  s_bKeyViewDrawn = true;
+  for (int i = 0; i < 500 && s_bKeyViewHeld; i++) L_CLOCK_Sleep(10);
+}
+
+// VIEW pressed twice while the view task has not yet followed the first
+// press (a slow frame) still goes two views on.
+TEST_F(ViewKey, TwoVIEWPressesBeforeTheViewTaskFollowsGoTwoViewsOn) {
+  TakeKeys();
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), SONAR_VIEW_PRIORITY, P_NORMAL);
+  ASSERT_TRUE(ViewBecomes(SONAR_VIEW_PRIORITY));
+  s_bKeyViewHeld = true;
+  s_bKeyViewDrawn = false;
+  ASSERT_TRUE(UI_bRegister({ALARM_LAYER, DrawWhileHeld, USED_BY_ALL}));
+  T_VIEW_vRequestExpeditedViewUpdate();
+  ASSERT_TRUE(UI_bWaitFor([] { return s_bKeyViewDrawn.load(); }));
+  EXPECT_EQ(1, UI_nTapClick(UI_VIEW));
+  EXPECT_EQ(1, UI_nTapClick(UI_VIEW));
+  s_bKeyViewHeld = false;
+  EXPECT_TRUE(ViewBecomes(SONAR_FLASHER_ICE_PRIORITY)) << "past the chart";
 }
 
 // The GPS diagnostic page is registered as used over itself, with its
