@@ -316,7 +316,7 @@ TEST(Rig, KeysFromTheKeypadReachTheirOwnersAndTheNextPageOnDisplayShowsWhatTheyD
   TEST_RESULT r = TEST_Finish(std::move(unit));
   EXPECT_EQ(2, r.status) << r.out << r.err;
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"( VIEWKEYTASK \[\d+\]T_VIEW_vSetNextBackgroundLayer: update CVEW to 22)")))
+  EXPECT_TRUE(std::regex_search(r.out, std::regex(R"( VIEWKEYTASK \[\d+\]T_VIEW_vSetNextBackgroundLayer(After)?: update CVEW to 22)")))
       << "VIEW reached the view-key task";
 }
 
