@@ -237,34 +237,53 @@ std::unique_ptr<TEST_PROCESS> Start(const std::string& rig, const std::string& b
 // The unit's log line for each key let go, once it has gone to its taker.
 static const char* const kReleased = " up, for mailbox ";
 
-void HoldKey(const std::string& rig, TEST_PROCESS* unit, const char* key, int ms) {
-  const size_t released = Count(Out(unit), kReleased);
-  EXPECT_EQ(0, Tool(rig, std::string("key hold ") + key + " --ms " + std::to_string(ms)));
-  EXPECT_TRUE(WaitForCount(unit, kReleased, released + 1)) << key << " not taken";
-}
-
 // The tones the buzzer has sounded, four bytes each.
 static size_t Clicks(const std::string& rig) {
   struct stat st;
   return stat((rig + "/dev/buzzer0").c_str(), &st) == 0 ? (size_t)st.st_size / 4 : 0;
 }
 
-void TapKey(const std::string& rig, const char* key) {
-  // The codes the rig tool sends for the keys' names.
+// The code the rig tool sends for a key's name; 0 for no key.
+static U16 KeyCode(const char* key) {
   static const std::map<std::string, U16> s_codes = {{"POWER", 46}, {"MENU", 50}, {"EXIT", 30}, {"VIEW", 28},
                                                      {"UP", 105},   {"DOWN", 108}, {"LEFT", 23}, {"RIGHT", 49}};
   const auto code = s_codes.find(key);
-  ASSERT_NE(s_codes.end(), code) << "no key " << key;
+  return code == s_codes.end() ? 0 : code->second;
+}
+
+void TapKey(const std::string& rig, const char* key) {
+  const U16 code = KeyCode(key);
+  ASSERT_NE(0, code) << "no key " << key;
   ASSERT_TRUE(WaitForKeypadReader(rig)) << "no unit reads the keypad";
   const int fd = OpenKeypad(rig);
   ASSERT_GE(fd, 0) << "no unit reads the keypad";
   // A FIFO takes a write this small whole: the unit's reader has the release
   // as soon as the press, wherever its scans fall.
   input_event events[4];
-  KeyEdge(code->second, 1, events);
-  KeyEdge(code->second, 0, events + 2);
+  KeyEdge(code, 1, events);
+  KeyEdge(code, 0, events + 2);
   EXPECT_EQ((ssize_t)sizeof events, write(fd, events, sizeof events));
   close(fd);
+}
+
+void HoldKey(const std::string& rig, TEST_PROCESS* unit, const char* key, int ms) {
+  const U16 code = KeyCode(key);
+  ASSERT_NE(0, code) << "no key " << key;
+  ASSERT_TRUE(WaitForKeypadReader(rig)) << "no unit reads the keypad";
+  const int fd = OpenKeypad(rig);
+  ASSERT_GE(fd, 0) << "no unit reads the keypad";
+  const size_t released = Count(Out(unit), kReleased);
+  // Both edges from here, the keypad open between them: the hold is as long
+  // as asked however busy the machine (a tool started for the release may
+  // start late, and a held cursor key runs on).
+  input_event events[2];
+  KeyEdge(code, 1, events);
+  EXPECT_EQ((ssize_t)sizeof events, write(fd, events, sizeof events));
+  usleep((useconds_t)ms * 1000);
+  KeyEdge(code, 0, events);
+  EXPECT_EQ((ssize_t)sizeof events, write(fd, events, sizeof events));
+  close(fd);
+  EXPECT_TRUE(WaitForCount(unit, kReleased, released + 1)) << key << " not let go";
 }
 
 // The milliseconds since the buzzer last began a tone (its file last
