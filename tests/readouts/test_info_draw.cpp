@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -459,14 +460,26 @@ TEST_F(InfoDrawing, TheWidestValuesStayInsideEveryBoxSizeClearOfTitleAndUnits) {
 // hides a flashing value: the column's box, the big digits' box in its place
 // above the temperature's, and the overlay's line.
 TEST_F(InfoDrawing, WithoutABottomEveryDepthReadoutShowsDashes) {
-  auto layouts = [this] {
+  // Each layout drawn in the phase that hides a flashing value: shown, then
+  // drawn once the phase has begun, again while the draw outlasted it (a
+  // loaded machine).
+  auto steadily = [this](const std::function<void()>& show) {
+    std::vector<INK> ink;
+    show();
+    for (int attempt = 0; attempt < 20; attempt++) {
+      if (!rt::WaitFor([] { return !T_INFO_bBlinkState(); }, 3000)) break;
+      ink = Ink(T_INFO_vDrawInfoLayer_Instrumentation_SonarView);
+      if (!T_INFO_bBlinkState()) return ink;
+    }
+    ADD_FAILURE() << "never drawn within one phase";
+    return ink;
+  };
+  auto layouts = [&] {
     std::vector<std::vector<INK>> seen;
     for (DATA_BOXES_OPTION eOption : {DATA_BOXES_ON, DATA_BOXES_OVERLAY}) {
-      Option(eOption);
-      seen.push_back(Ink(T_INFO_vDrawInfoLayer_Instrumentation_SonarView));
+      seen.push_back(steadily([&] { Option(eOption); }));
     }
-    Put(FCID("CVEW"), ZOLT_DIGIT_VIEW_PRIORITY);
-    seen.push_back(Ink(T_INFO_vDrawInfoLayer_Instrumentation_SonarView));
+    seen.push_back(steadily([&] { Put(FCID("CVEW"), ZOLT_DIGIT_VIEW_PRIORITY); }));
     Put(FCID("CVEW"), SONAR_VIEW_PRIORITY);
     return seen;
   };
@@ -477,12 +490,7 @@ TEST_F(InfoDrawing, WithoutABottomEveryDepthReadoutShowsDashes) {
       PutFloat(FCID("IDEP"), 7.0104f, D_DEPTH, 1);
       L_CLOCK_Sleep(1100);
     }
-    std::vector<std::vector<INK>> seen;
-    for (int attempt = 0; attempt < 5 && seen.empty(); attempt++) {
-      ASSERT_TRUE(rt::WaitFor([] { return !T_INFO_bBlinkState(); }, 3000));
-      seen = layouts();
-      if (T_INFO_bBlinkState()) seen.clear();
-    }
+    const std::vector<std::vector<INK>> seen = layouts();
     ASSERT_EQ(3u, seen.size()) << how;
     for (size_t i = 0; i < seen.size(); i++) {
       const auto dashes = std::find_if(seen[i].begin(), seen[i].end(), [](const INK& k) { return k.text == "--"; });
