@@ -252,7 +252,17 @@ static void STARTUP_vAskViewTask(void* pMsg, const char* pcWhat) {
   L_SEMA_SetPending(SEMA_TIMER_STARTUP);
   if (L_MBOX_Send((MBOX)u32View, pMsg, STARTUP_MAIL_PRIORITY, SEMA_TIMER_STARTUP) != 0) {
     H_MEMORY_vFree(pMsg);
-  } else if (L_SEMA_WaitTicks(SEMA_TIMER_STARTUP, STARTUP_REPLY_WAIT_MS) == 0 || L_MBOX_bIsAcknowledged(pMsg)) {
+    return;
+  }
+  // Only this request's own answer frees it: a request left to the view
+  // task before signals the same semaphore when it is taken at last, and
+  // freeing on that signal would hand the view task a freed block.
+  const U64 u64Until = L_CLOCK_qwGetTimeInMillis() + STARTUP_REPLY_WAIT_MS;
+  for (U64 now = L_CLOCK_qwGetTimeInMillis(); !L_MBOX_bIsAcknowledged(pMsg) && now < u64Until;
+       now = L_CLOCK_qwGetTimeInMillis()) {
+    L_SEMA_WaitTicks(SEMA_TIMER_STARTUP, (TICKS)(u64Until - now));
+  }
+  if (L_MBOX_bIsAcknowledged(pMsg)) {
     H_MEMORY_vFree(pMsg);
   } else {
     log_me("[%d]%s: the view task did not take %s within %u ms", __LINE__, __func__, pcWhat, STARTUP_REPLY_WAIT_MS);
