@@ -128,7 +128,9 @@ TEST(RigNavViews, CursorKeysOnTheChartViewMoveTheCursorOnTheSavedScreen) {
   const std::vector<COLOR> plain = StableScreen(rig.dir);
   PressKeys(rig.dir, unit.get(), {"RIGHT"});
   const std::vector<COLOR> placed = NextScreen(rig.dir, plain);
-  HoldKey(rig.dir, unit.get(), "RIGHT", 1500);  // the cursor snaps on release
+  // The hold is the input itself (the cursor runs while the key is down and
+  // snaps on release), not a wait.
+  HoldKey(rig.dir, unit.get(), "RIGHT", 1500);
   const std::vector<COLOR> moved = StableScreen(rig.dir);
   ASSERT_EQ(800u * 480u, plain.size());
   ASSERT_EQ(800u * 480u, moved.size());

@@ -54,9 +54,9 @@ TEST(RigScreens, ReadoutsStayWholeBesideThePowerBarAndTheRouteEditorAndANoteLeav
   // slow build the speed has been seen there in place of the depth's dashes.
   TEST_bWaitUntilEvery([&] { return Stored(rig.dir, "ISOG") > 11.5; }, TEST_kOtherProgramMs, 500);
   const U32 kClockTop = 432;
-  HoldKey(rig.dir, unit.get(), "POWER", 100);
+  PressKeys(rig.dir, unit.get(), {"POWER"});
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "power_bar_beside_readouts", 0, kClockTop, 800, 480 - kClockTop));
-  HoldKey(rig.dir, unit.get(), "EXIT", 100);
+  PressKeys(rig.dir, unit.get(), {"EXIT"});
 
   // Mark, the first row of the menu every view shares; its note shows for
   // five seconds.
