@@ -838,12 +838,25 @@ static BOOLEAN VIEW_bMayPassOver(LAYER_ID layer) {
   return FALSE;
 }
 
+// Another task may have chosen a view since this frame read the current one
+// (the start-up task restores the saved view while the first frames draw):
+// its notice is on the way, and passing over the older view would write over
+// the newer choice.
+static BOOLEAN VIEW_bNewerViewChosen(LAYER_ID layer) {
+  S32 s32Chosen = layer;
+  H_DATABASE_bFetchS32(FCID("CVEW"), &s32Chosen, nullptr, nullptr);
+  return s32Chosen != (S32)layer;
+}
+
 static void VIEW_vComposeLayers(BITMAP* pPage) {
   s_windowSpec.currentLayer = T_VIEW_eCurrentLayer();
   s_windowSpec.activeWindow = (SPLIT_WINDOW_TYPE)s_activeWindow.load();
   LAYER_ITEM* pView = s_windowSpec.currentLayer == NO_VIEW_PRIORITY ? nullptr : VIEW_pShownView(s_windowSpec.currentLayer);
   // The view to show moves on once CVEW's notice is handled; this frame has none.
-  if (pView == nullptr && VIEW_bMayPassOver(s_windowSpec.currentLayer)) T_VIEW_vSetNextBackgroundLayer();
+  if (pView == nullptr && VIEW_bMayPassOver(s_windowSpec.currentLayer) &&
+      !VIEW_bNewerViewChosen(s_windowSpec.currentLayer)) {
+    T_VIEW_vSetNextBackgroundLayerAfter(s_windowSpec.currentLayer);
+  }
   LAYER_ITEM* pLater = s_playerHeadPointer;
   if (pView == nullptr) {
     POINT origin = {0, 0};

@@ -302,4 +302,15 @@ std::vector<COLOR> Picture(DRAW_FUNCTION* pDraw) {
   return GOLDEN_Match(READOUTS_GOLDEN_DIR "/" + name + ".png", golden);
 }
 
+// FreeType built for 32-bit ARM rounds some coverage values differently from
+// the 64-bit host build, so pictures with such text keep the board's golden
+// beside the host's; each is compared exactly.
+::testing::AssertionResult MatchesTextGolden(const std::string& name, const std::vector<COLOR>& picture) {
+#if defined(__arm__)
+  return MatchesGolden(name + "-armhf", picture);
+#else
+  return MatchesGolden(name, picture);
+#endif
+}
+
 }  // namespace rt

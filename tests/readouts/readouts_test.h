@@ -80,5 +80,7 @@ U64 StressMs(U64 fallback);
 std::vector<COLOR> Picture(LAYER_ID layer);
 std::vector<COLOR> Picture(DRAW_FUNCTION* pDraw);
 ::testing::AssertionResult MatchesGolden(const std::string& name, const std::vector<COLOR>& picture);
+// The same, against the board's own golden where the board draws text apart.
+::testing::AssertionResult MatchesTextGolden(const std::string& name, const std::vector<COLOR>& picture);
 
 }  // namespace rt

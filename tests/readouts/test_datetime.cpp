@@ -99,7 +99,7 @@ TEST_F(DateTime, NamesAndTheQuestionKeepClearOfTheBoxesAndAnswersInGermanAndJapa
   SetLanguage(LANGUAGE_GERMAN);
   EXPECT_TRUE(rt::MatchesGolden("datetime_confirm_de", rt::Picture(U_DATETIME_vDrawDateTimeMenu)));
   SetLanguage(LANGUAGE_JAPANESE);
-  EXPECT_TRUE(rt::MatchesGolden("datetime_confirm_ja", rt::Picture(U_DATETIME_vDrawDateTimeMenu)));
+  EXPECT_TRUE(rt::MatchesTextGolden("datetime_confirm_ja", rt::Picture(U_DATETIME_vDrawDateTimeMenu)));
 }
 
 }  // namespace
