@@ -801,6 +801,9 @@ static void STARTUP_vNewData(const MESSAGE_NEW_DATA* pMsg) {
 
 static void STARTUP_vTick(void) {
   H_DATABASE_vSendAllInvalidData();
+  // A request to the view task waits on the semaphore the run-system
+  // answers signal too, and takes their signals: the tick looks again.
+  STARTUP_vTakeBackRunSystem();
   if (s_bRunSystemOut && !s_bSystemUpTold &&
       STARTUP_qwSincePowerUp() - s_qwRunSystemSentMs >= STARTUP_RUN_SYSTEM_WAIT_MS) {
     log_me("[%d]%s: tasks still without run-system after %u ms, the views go on without them", __LINE__, __func__,
