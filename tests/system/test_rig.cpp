@@ -304,7 +304,9 @@ TEST(Rig, KeysFromTheKeypadReachTheirOwnersAndTheNextPageOnDisplayShowsWhatTheyD
   // The big-digits view shows the water temperature the rig's transducer
   // reads.
   PressKeys(rig.dir, unit.get(), {"VIEW"});
-  const std::vector<COLOR> digits = NextScreen(rig.dir, empty);
+  NextScreen(rig.dir, empty);
+  // Its first frame may still lack a readout that a later one fills in.
+  const std::vector<COLOR> digits = StableScreen(rig.dir);
 
   EXPECT_EQ(0, Tool(rig.dir, "key hold POWER --ms 100"));
   EXPECT_TRUE(ShowsGolden(rig.dir, "rig_power_popup"));
