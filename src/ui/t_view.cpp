@@ -177,7 +177,8 @@ static BOOLEAN VIEW_bCandidate(const LAYER_ITEM* p, U32 u32State) {
 
 void T_VIEW_vSetNextBackgroundLayer(void) { T_VIEW_vSetNextBackgroundLayerAfter(T_VIEW_eCurrentLayer()); }
 
-void T_VIEW_vSetNextBackgroundLayerAfter(LAYER_ID current) {
+// The view VIEW steps to from current: the next one shown, round the list.
+static LAYER_ID VIEW_eNextAfter(LAYER_ID current) {
   U32 u32State = 0;
   H_DATABASE_bFetchU32(FCID("CCST"), &u32State, nullptr, nullptr);
   L_MUTEX_LockWait(RES_VIEW_LIST);
@@ -193,6 +194,11 @@ void T_VIEW_vSetNextBackgroundLayerAfter(LAYER_ID current) {
   }
   const LAYER_ID next = pFound != nullptr ? pFound->layer : NO_VIEW_PRIORITY;
   L_MUTEX_Unlock(RES_VIEW_LIST);
+  return next;
+}
+
+void T_VIEW_vSetNextBackgroundLayerAfter(LAYER_ID current) {
+  const LAYER_ID next = VIEW_eNextAfter(current);
   log_me("[%d]%s: call T_VIEWKEY_vSetBackgroundLayer(%d)", __LINE__, __func__, next);
   log_me("[%d]%s: update CVEW to %d", __LINE__, __func__, next);
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), next, P_NORMAL);
@@ -838,14 +844,19 @@ static BOOLEAN VIEW_bMayPassOver(LAYER_ID layer) {
   return FALSE;
 }
 
-// Another task may have chosen a view since this frame read the current one
-// (the start-up task restores the saved view while the first frames draw):
-// its notice is on the way, and passing over the older view would write over
-// the newer choice.
-static BOOLEAN VIEW_bNewerViewChosen(LAYER_ID layer) {
+// Moves on from a view with nothing to show. Another task may have chosen a
+// view since this frame read the current one (the start-up task restores
+// the saved view while the first frames draw): its notice is on the way, and
+// passing over the older view would write over the newer choice. Looked at
+// last, just before the write, so that the window for that is a few
+// instructions wide rather than a frame.
+static void VIEW_vPassOver(LAYER_ID layer) {
+  const LAYER_ID next = VIEW_eNextAfter(layer);
   S32 s32Chosen = layer;
   H_DATABASE_bFetchS32(FCID("CVEW"), &s32Chosen, nullptr, nullptr);
-  return s32Chosen != (S32)layer;
+  if (s32Chosen != (S32)layer) return;
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), next, P_NORMAL);
+  log_me("[%d]%s: view %d passed over, update CVEW to %d", __LINE__, __func__, layer, next);
 }
 
 static void VIEW_vComposeLayers(BITMAP* pPage) {
@@ -853,10 +864,7 @@ static void VIEW_vComposeLayers(BITMAP* pPage) {
   s_windowSpec.activeWindow = (SPLIT_WINDOW_TYPE)s_activeWindow.load();
   LAYER_ITEM* pView = s_windowSpec.currentLayer == NO_VIEW_PRIORITY ? nullptr : VIEW_pShownView(s_windowSpec.currentLayer);
   // The view to show moves on once CVEW's notice is handled; this frame has none.
-  if (pView == nullptr && VIEW_bMayPassOver(s_windowSpec.currentLayer) &&
-      !VIEW_bNewerViewChosen(s_windowSpec.currentLayer)) {
-    T_VIEW_vSetNextBackgroundLayerAfter(s_windowSpec.currentLayer);
-  }
+  if (pView == nullptr && VIEW_bMayPassOver(s_windowSpec.currentLayer)) VIEW_vPassOver(s_windowSpec.currentLayer);
   LAYER_ITEM* pLater = s_playerHeadPointer;
   if (pView == nullptr) {
     POINT origin = {0, 0};
