@@ -294,7 +294,7 @@ TEST(Rig, KeysFromTheKeypadReachTheirOwnersAndTheNextPageOnDisplayShowsWhatTheyD
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   SeedUnit(base.dir, {{"SQCD", 1}, {"SSEN", 0}});
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to"));
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "every task has taken run-system")) << Out(unit.get());
   ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "update CVEW to 21"));
   // The transducer's water temperature has its data box before the picture.
   ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "water temperature sensor 0 found"));

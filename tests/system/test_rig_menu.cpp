@@ -25,7 +25,7 @@ TEST(Rig, TheMainMenuOpensOnSetupWritesTheSonarSettingAndAsksBeforeRestoringDefa
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
   SeedUnit(base.dir, {{"SQCD", 1}});
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to"));
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "every task has taken run-system")) << Out(unit.get());
   // The menu's box only: the sonar view round it scrolls. The tasks register
   // their items as they are told to run, so the rows are counted only once
   // the box shows them all.
@@ -35,7 +35,7 @@ TEST(Rig, TheMainMenuOpensOnSetupWritesTheSonarSettingAndAsksBeforeRestoringDefa
   // The rows below are counted from the items the unit's tasks register
   // today: a new item above one of them moves it.
   PressKeys(rig.dir, unit.get(), {"MENU"});
-  ASSERT_TRUE(WaitForCount(unit.get(), "CMNU 3", 1));
+  ASSERT_TRUE(WaitForCount(unit.get(), "CMNU 3", 1)) << Out(unit.get());
   PressKeys(rig.dir, unit.get(), {"RIGHT"});
   PressKeys(rig.dir, unit.get(), {"RIGHT"});
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "main_setup", kLeft, kTop, kWidth, kHeight));

@@ -35,13 +35,13 @@ TEST(RigNavViews, FormatNavDirectoriesEmptiesTheStoreAndEndsTheUnitWithStatus5) 
   SeedUnit(base.dir, {{"SQCD", 1}});
   const std::string store = rig.dir + "/usr/velmora/";
   auto unit = TEST_Spawn(kVelmora, {}, {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir});
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "run-system sent to"));
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "every task has taken run-system")) << Out(unit.get());
   EXPECT_TRUE(TEST_bWaitUntil([&] { return Files(store + "wpts") > 0; }, TEST_kOtherProgramMs))
       << "the root of a new store";
   // Setup is the tab after Alarms and Sonar; the navigation task's item is its fifth
   // row once the tasks told to run have registered theirs.
   PressKeys(rig.dir, unit.get(), {"MENU"});
-  ASSERT_TRUE(WaitForCount(unit.get(), "CMNU 3", 1));
+  ASSERT_TRUE(WaitForCount(unit.get(), "CMNU 3", 1)) << Out(unit.get());
   PressKeys(rig.dir, unit.get(), {"RIGHT"});
   PressKeys(rig.dir, unit.get(), {"RIGHT"});
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "main_setup", 120, 11, 560, 384));
