@@ -175,8 +175,6 @@ static BOOLEAN VIEW_bCandidate(const LAYER_ITEM* p, U32 u32State) {
   return T_VIEW_bInViewCycle(p) && !VIEW_bPassedOver(p->layer, u32State);
 }
 
-void T_VIEW_vSetNextBackgroundLayer(void) { T_VIEW_vSetNextBackgroundLayerAfter(T_VIEW_eCurrentLayer()); }
-
 // The view VIEW steps to from current: the next one shown, round the list.
 static LAYER_ID VIEW_eNextAfter(LAYER_ID current) {
   U32 u32State = 0;
@@ -202,6 +200,21 @@ void T_VIEW_vSetNextBackgroundLayerAfter(LAYER_ID current) {
   log_me("[%d]%s: call T_VIEWKEY_vSetBackgroundLayer(%d)", __LINE__, __func__, next);
   log_me("[%d]%s: update CVEW to %d", __LINE__, __func__, next);
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), next, P_NORMAL);
+}
+
+// Moves on from a view with nothing to show, or going away. Another task may have chosen a
+// view since this frame read the current one (the start-up task restores
+// the saved view while the first frames draw): its notice is on the way, and
+// passing over the older view would write over the newer choice. Looked at
+// last, just before the write, so that the window for that is a few
+// instructions wide rather than a frame.
+static void VIEW_vPassOver(LAYER_ID layer) {
+  const LAYER_ID next = VIEW_eNextAfter(layer);
+  S32 s32Chosen = layer;
+  H_DATABASE_bFetchS32(FCID("CVEW"), &s32Chosen, nullptr, nullptr);
+  if (s32Chosen != (S32)layer) return;
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), next, P_NORMAL);
+  log_me("[%d]%s: view %d passed over, update CVEW to %d", __LINE__, __func__, layer, next);
 }
 
 // ---------------------------------------------------------------------------
@@ -387,7 +400,7 @@ static void VIEW_vHandleUnregister(MSG_UNREGISTER_LAYER* pMsg) {
       break;
     }
   }
-  if (pMsg->layer == T_VIEW_eCurrentLayer()) T_VIEW_vSetNextBackgroundLayer();
+  if (pMsg->layer == T_VIEW_eCurrentLayer()) VIEW_vPassOver(pMsg->layer);
   L_MUTEX_Unlock(RES_VIEW_LIST);
 }
 
@@ -842,21 +855,6 @@ static BOOLEAN VIEW_bMayPassOver(LAYER_ID layer) {
     if (p->layer == layer) return TRUE;
   }
   return FALSE;
-}
-
-// Moves on from a view with nothing to show. Another task may have chosen a
-// view since this frame read the current one (the start-up task restores
-// the saved view while the first frames draw): its notice is on the way, and
-// passing over the older view would write over the newer choice. Looked at
-// last, just before the write, so that the window for that is a few
-// instructions wide rather than a frame.
-static void VIEW_vPassOver(LAYER_ID layer) {
-  const LAYER_ID next = VIEW_eNextAfter(layer);
-  S32 s32Chosen = layer;
-  H_DATABASE_bFetchS32(FCID("CVEW"), &s32Chosen, nullptr, nullptr);
-  if (s32Chosen != (S32)layer) return;
-  H_DATABASE_bUpdateValueS32(FCID("CVEW"), next, P_NORMAL);
-  log_me("[%d]%s: view %d passed over, update CVEW to %d", __LINE__, __func__, layer, next);
 }
 
 static void VIEW_vComposeLayers(BITMAP* pPage) {

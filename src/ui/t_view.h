@@ -63,11 +63,10 @@ BOOLEAN T_VIEW_bIsLayerActive(LAYER_ID TargeLayer);
 // The base view whose name in the current language, in capitals, is
 // selectableView; it is made visible. UNKNOWN_VIEW when none matches.
 LAYER_ID T_VIEW_GetSelectableView(const char* selectableView);
-// Chooses the shown base view after the current one (wrapping round) and
-// writes it to CVEW; NO_VIEW_PRIORITY when there is none.
-void T_VIEW_vSetNextBackgroundLayer(void);
-// The same after the given view: VIEW steps on from the view asked for
-// last, which a press the view task has not yet followed has already moved.
+// Chooses the shown base view after the given one (wrapping round) and
+// writes it to CVEW; NO_VIEW_PRIORITY when there is none. VIEW steps on
+// from the view asked for last, which a press the view task has not yet
+// followed has already moved.
 void T_VIEW_vSetNextBackgroundLayerAfter(LAYER_ID current);
 // Told by the start-up task once every task has taken its run-system order
 // (or it has stopped waiting for them): until then a current view that no

@@ -211,6 +211,29 @@ TEST_F(View, TheSavedViewIsWaitedForUntilTheSystemIsUpAndPassedOverAfter) {
   EXPECT_TRUE(UI_bWaitFor([] { return U_VIEW_eCurrentView() == SONAR_VIEW_PRIORITY; })) << "the first shown view";
 }
 
+// The view on display goes while another task has already chosen the next
+// one (the start-up task's splash going as the saved view comes back): the
+// choice stands, not the view after the one that went.
+TEST_F(View, AViewThatGoesAfterANewerChoiceLeavesThatChoice) {
+  T_VIEW_vSetSystemUp(TRUE);
+  ASSERT_TRUE(UI_bRegister({SONAR_VIEW_PRIORITY, DrawSlowly}));
+  ASSERT_TRUE(UI_bRegister({SONAR_ZOOM_VIEW_PRIORITY, DrawRed}));
+  ASSERT_TRUE(UI_bRegister({CHART_VIEW_PRIORITY, DrawPane, USED_BY_NONE, 0, SPLIT_FULL_WINDOW, 0, FALSE, nullptr, 0x07E0}));
+  Show(SONAR_VIEW_PRIORITY);
+  s_bHeld = false;
+  s_bHold = true;
+  T_VIEW_vRequestExpeditedViewUpdate();
+  ASSERT_TRUE(UI_bWaitFor([] { return s_bHeld.load(); }));
+  // Both wait in the view task's mailbox, the removal first.
+  ASSERT_TRUE(U_VIEW_bUnRegisterLayer(SONAR_VIEW_PRIORITY));
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), CHART_VIEW_PRIORITY, P_NORMAL);
+  s_bHold = false;
+  ASSERT_TRUE(UI_bWaitFor([] { return T_VIEW_eCurrentLayer() == CHART_VIEW_PRIORITY; }));
+  UI_vFrame();
+  EXPECT_EQ(CHART_VIEW_PRIORITY, U_VIEW_eCurrentView()) << "not the zoom view after the one that went";
+  EXPECT_EQ(0x07E0, Pixel(400, 240));
+}
+
 // At 50 %: left/right on 800 pixels, upper/lower on 480, y upward.
 TEST_F(View, SplitPanesEndThreePixelsEitherSideOfTheirFiveLineDivider) {
   H_DATABASE_bUpdateEverythingS32(FCID("SQS5"), 50, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_STALE);
