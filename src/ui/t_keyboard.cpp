@@ -134,9 +134,12 @@ static void KEYBOARD_vHandleRegister(MSG_REGISTER_FOR_KEYS* pMsg) {
   }
   pMsg->pass = TRUE;
   T_KEYBOARD_vReConfigure();
-  // A dialog asks for its cursor keys last: from here on they are its own.
+  // A dialog or a menu that opens asks for its cursor keys last: from here
+  // on they are its own, and a press before this went to the one beneath.
   if (pMsg->usage == REGISTER_DIALOG_BOX && (pMsg->keys & HKEY_MASK_CURSOR) != 0) {
     log_me("[%d]%s: a dialog has the keys, for mailbox %d", __LINE__, __func__, (int)pMsg->mailbox);
+  } else if (pMsg->usage == REGISTER_MENU && (pMsg->keys & HKEY_MASK_CURSOR) != 0) {
+    log_me("[%d]%s: a menu has the keys, for mailbox %d", __LINE__, __func__, (int)pMsg->mailbox);
   }
 }
 

@@ -339,17 +339,21 @@ static size_t Opened(TEST_PROCESS* unit, const std::string& root) {
   return Count(Out(unit), "bBeginRoot: open " + root);
 }
 
+// The keyboard's word that a menu opened from closed has its cursor keys: a
+// key pressed before it goes to the view beneath.
+static const char* const kMenuKeys = "a menu has the keys";
+
 bool OpenExpressMenu(const std::string& rig, TEST_PROCESS* unit) {
   return TEST_bWaitUntil(
       [&] {
         const size_t express = Opened(unit, "express"), main = Opened(unit, "main");
-        const size_t closed = Count(Out(unit), "CMNU 0");
+        const size_t closed = Count(Out(unit), "CMNU 0"), keys = Count(Out(unit), kMenuKeys);
         PressKeys(rig, unit, {"MENU"});
         if (!TEST_bWaitUntil([&] { return Opened(unit, "express") > express || Opened(unit, "main") > main; },
                              TEST_kOtherProgramMs)) {
           return false;
         }
-        if (Opened(unit, "express") > express) return true;
+        if (Opened(unit, "express") > express) return WaitForCount(unit, kMenuKeys, keys + 1);
         PressKeys(rig, unit, {"EXIT"});
         WaitForCount(unit, "CMNU 0", closed + 1);
         return false;
@@ -365,11 +369,14 @@ bool OpenMainMenuWithFix(const std::string& rig, TEST_PROCESS* unit) {
 }
 
 bool OpenMainMenu(const std::string& rig, TEST_PROCESS* unit) {
-  // The menu task logs CMNU once it has settled the keys it takes: 3 is the
-  // main menu (not 30 and up; a log line ends in CR LF).
-  const size_t before = Count(Out(unit), "CMNU 3\r");
+  // CMNU 3 is the main menu (not 30 and up; a log line ends in CR LF). From
+  // closed, the menu asks for its keys as it opens.
+  const std::string out = Out(unit);
+  const size_t before = Count(out, "CMNU 3\r"), keys = Count(out, kMenuKeys);
+  const size_t last = out.rfind("CMNU ");
+  const bool bClosed = last == std::string::npos || out.compare(last, 7, "CMNU 0\r") == 0;
   PressKeys(rig, unit, {"MENU"});
-  return WaitForCount(unit, "CMNU 3\r", before + 1);
+  return WaitForCount(unit, "CMNU 3\r", before + 1) && (!bClosed || WaitForCount(unit, kMenuKeys, keys + 1));
 }
 
 double Now(void) {

@@ -34,8 +34,7 @@ TEST(Rig, TheMainMenuOpensOnSetupWritesTheSonarSettingAndAsksBeforeRestoringDefa
   // The main menu opens on its first tab (Alarms); Setup comes after Sonar.
   // The rows below are counted from the items the unit's tasks register
   // today: a new item above one of them moves it.
-  PressKeys(rig.dir, unit.get(), {"MENU"});
-  ASSERT_TRUE(WaitForCount(unit.get(), "CMNU 3", 1)) << Out(unit.get());
+  ASSERT_TRUE(OpenMainMenu(rig.dir, unit.get())) << Out(unit.get());
   PressKeys(rig.dir, unit.get(), {"RIGHT"});
   PressKeys(rig.dir, unit.get(), {"RIGHT"});
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "main_setup", kLeft, kTop, kWidth, kHeight));
@@ -50,7 +49,8 @@ TEST(Rig, TheMainMenuOpensOnSetupWritesTheSonarSettingAndAsksBeforeRestoringDefa
   EXPECT_TRUE(WaitForCount(unit.get(), "CMNU 0", 1));
 
   // The menu opens again on the tab it was left on, the focus on the tabs.
-  for (const char* key : {"MENU", "DOWN", "DOWN", "DOWN", "DOWN", "RIGHT"}) {
+  ASSERT_TRUE(OpenMainMenu(rig.dir, unit.get())) << Out(unit.get());
+  for (const char* key : {"DOWN", "DOWN", "DOWN", "DOWN", "RIGHT"}) {
     PressKeys(rig.dir, unit.get(), {key});
   }
   ASSERT_TRUE(WaitForCount(unit.get(), "confirm Restore Defaults", 1));
@@ -95,7 +95,8 @@ TEST(Rig, DepthInFeetChosenInTheMenuIsShownInFeetAfterAnOrderlyRestart) {
   const std::vector<std::string> environment = {"VELMORA_DEVROOT=" + rig.dir, "VELMORA_CWD=" + base.dir};
   auto unit = TEST_Spawn(kVelmora, {}, environment);
   ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "every task has taken run-system")) << Out(unit.get());
-  for (const char* key : {"MENU", "RIGHT", "RIGHT", "DOWN", "RIGHT"}) {
+  ASSERT_TRUE(OpenMainMenu(rig.dir, unit.get())) << Out(unit.get());
+  for (const char* key : {"RIGHT", "RIGHT", "DOWN", "RIGHT"}) {
     PressKeys(rig.dir, unit.get(), {key});
   }
   ASSERT_TRUE(WaitForCount(unit.get(), "write SUDP = 11 taken", 1)) << Out(unit.get());

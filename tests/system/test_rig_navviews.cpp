@@ -40,8 +40,7 @@ TEST(RigNavViews, FormatNavDirectoriesEmptiesTheStoreAndEndsTheUnitWithStatus5) 
       << "the root of a new store";
   // Setup is the tab after Alarms and Sonar; the navigation task's item is its fifth
   // row once the tasks told to run have registered theirs.
-  PressKeys(rig.dir, unit.get(), {"MENU"});
-  ASSERT_TRUE(WaitForCount(unit.get(), "CMNU 3", 1)) << Out(unit.get());
+  ASSERT_TRUE(OpenMainMenu(rig.dir, unit.get())) << Out(unit.get());
   PressKeys(rig.dir, unit.get(), {"RIGHT"});
   PressKeys(rig.dir, unit.get(), {"RIGHT"});
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "main_setup", 120, 11, 560, 384));

@@ -71,7 +71,8 @@ TEST(RigSettings, APowerCutFiveSecondsAfterAChangeOrRestoreDefaultsKeepsIt) {
 
   auto unit = Start(rig.dir, base.dir);
   ASSERT_TRUE(unit);
-  for (const char* key : {"MENU", "RIGHT", "RIGHT", "DOWN", "RIGHT"}) {
+  ASSERT_TRUE(OpenMainMenu(rig.dir, unit.get())) << Out(unit.get());
+  for (const char* key : {"RIGHT", "RIGHT", "DOWN", "RIGHT"}) {
     PressKeys(rig.dir, unit.get(), {key});
   }
   ASSERT_TRUE(WaitForCount(unit.get(), "write SUDP = 11 taken", 1)) << Out(unit.get());
@@ -80,7 +81,8 @@ TEST(RigSettings, APowerCutFiveSecondsAfterAChangeOrRestoreDefaultsKeepsIt) {
 
   unit = Start(rig.dir, base.dir);
   ASSERT_TRUE(unit);
-  for (const char* key : {"MENU", "RIGHT", "RIGHT", "DOWN", "DOWN", "DOWN", "DOWN", "RIGHT"}) {
+  ASSERT_TRUE(OpenMainMenu(rig.dir, unit.get())) << Out(unit.get());
+  for (const char* key : {"RIGHT", "RIGHT", "DOWN", "DOWN", "DOWN", "DOWN", "RIGHT"}) {
     PressKeys(rig.dir, unit.get(), {key});
   }
   ASSERT_TRUE(WaitForCount(unit.get(), "confirm Restore Defaults", 1)) << Out(unit.get());
