@@ -18,10 +18,13 @@ namespace {
 
 using namespace rigunit;
 
-// Whether a file of the store's waypoint directory holds the text.
+// Whether a file of the store's waypoint directory holds the text. A write
+// still under way (its .tmp, renamed once whole) is not stored yet: a unit
+// ended then starts again without it.
 bool InWaypointFiles(const std::string& rig, const std::string& text) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(rig + "/usr/velmora/wpts", ec)) {
+    if (entry.path().extension() == ".tmp") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();
