@@ -202,11 +202,11 @@ void T_VIEW_vSetNextBackgroundLayerAfter(LAYER_ID current) {
   H_DATABASE_bUpdateValueS32(FCID("CVEW"), next, P_NORMAL);
 }
 
-// Moves on from a view with nothing to show, or going away. Another task may have chosen a
-// view since this frame read the current one (the start-up task restores
-// the saved view while the first frames draw): its notice is on the way, and
-// passing over the older view would write over the newer choice. Looked at
-// last, just before the write, so that the window for that is a few
+// Moves on from a view with nothing to show, or going away. Another task
+// may have chosen a view since the view task last heard of one (the start-up
+// task restores the saved view as the splash goes): its notice is on the
+// way, and moving on from the older view would write over the newer choice.
+// CVEW is read just before the write, so that the window for that is a few
 // instructions wide rather than a frame.
 static void VIEW_vPassOver(LAYER_ID layer) {
   const LAYER_ID next = VIEW_eNextAfter(layer);

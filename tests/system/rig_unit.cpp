@@ -339,9 +339,7 @@ static size_t Opened(TEST_PROCESS* unit, const std::string& root) {
   return Count(Out(unit), "bBeginRoot: open " + root);
 }
 
-// The keyboard's word that a menu opened from closed has its cursor keys: a
-// key pressed before it goes to the view beneath.
-static const char* const kMenuKeys = "a menu has the keys";
+const char* const kMenuKeys = "a menu has the keys";
 
 bool OpenExpressMenu(const std::string& rig, TEST_PROCESS* unit) {
   return TEST_bWaitUntil(

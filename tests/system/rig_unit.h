@@ -77,6 +77,9 @@ std::unique_ptr<TEST_PROCESS> FixFeed(const std::string& rig);
 // too slow to get ready for the key to come in time waits them out.
 std::unique_ptr<TEST_PROCESS> Start(const std::string& rig, const std::string& base);
 
+// The keyboard's word that a menu opened from closed has its cursor keys: a
+// key pressed before it goes to the view beneath.
+extern const char* const kMenuKeys;
 // MENU until the view's express menu opens: it has rows once there is a fix
 // (its Mark needs one). Without a fix yet the main menu opens instead and is
 // left again for the next try. FALSE when none has worked within

@@ -50,13 +50,10 @@ bool OpenManagerOnList(const std::string& rig, TEST_PROCESS* unit, const std::st
         const size_t main = Count(Out(unit), "bBeginRoot: open main");
         const size_t before = Count(Out(unit), "action Waypoints, Routes, Tracks");
         const size_t opens = Count(Out(unit), "bBeginRoot: open");
-        const size_t keys = Count(Out(unit), "a menu has the keys");
+        const size_t keys = Count(Out(unit), kMenuKeys);
         ClickedKeys(rig, {"MENU"});
         WaitForCount(unit, "bBeginRoot: open", opens + 1);
-        // The menu's keys are its own once the keyboard says so: a key
-        // before that goes to the view beneath.
-        if (Count(Out(unit), "bBeginRoot: open express") > express &&
-            WaitForCount(unit, "a menu has the keys", keys + 1)) {
+        if (Count(Out(unit), "bBeginRoot: open express") > express && WaitForCount(unit, kMenuKeys, keys + 1)) {
           ClickedKeys(rig, {"MENU"});
           if (WaitForCount(unit, "bBeginRoot: open main", main + 1)) {
             ClickedKeys(rig, {"RIGHT", "RIGHT", "DOWN", "DOWN", "RIGHT"});  // past Sonar and "Current Track"
