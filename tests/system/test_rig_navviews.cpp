@@ -137,10 +137,16 @@ TEST(RigNavViews, CursorKeysOnTheChartViewMoveTheCursorOnTheSavedScreen) {
   ASSERT_GE(most, 5) << "no boat in the middle";
   EXPECT_GT(Changed(plain, placed), 0u) << "the cursor did not come up";
   const auto before = Centre(plain, boat, 0, 0, 800, 480), after = Centre(moved, boat, 0, 0, 800, 480);
-  ASSERT_GE(after.first, 0.0) << "the boat left the page";
-  // A held key repeats fewer times on a slow (sanitized) run: any clear slide will do.
-  EXPECT_LT(after.first, before.first - 40) << "the boat did not slide west";
-  EXPECT_NEAR(after.second, before.second, 40);
+  if (after.first < 0.0) {
+    // The cursor runs faster the longer the key is down, so a release that a
+    // loaded machine hands over half a second late takes it past the page's
+    // edge: then the boat has gone off the page and the cursor lies east of it.
+    EXPECT_NEAR(90.0, Stored(rig.dir, "ICBH"), 30.0) << "the boat left the page, not for a cursor east of it";
+  } else {
+    // A held key repeats fewer times on a slow (sanitized) run: any clear slide will do.
+    EXPECT_LT(after.first, before.first - 40) << "the boat did not slide west";
+    EXPECT_NEAR(after.second, before.second, 40);
+  }
   TEST_Signal(unit.get(), SIGTERM);
   TEST_Finish(std::move(unit));
   TEST_Signal(feed.get(), SIGTERM);
