@@ -10,11 +10,13 @@
 #include <mutex>
 
 #include "h_database.h"
+#include "layer_id.h"
 #include "linuxsvc.h"
 #include "t_menuvalue.h"
 #include "u_language.h"
 #include "u_menulook.h"
 #include "u_view.h"
+#include "u_viewarea.h"
 #include "u_wstring.h"
 #include "ui_texts.h"
 
@@ -198,13 +200,22 @@ static BOOLEAN LAYER_bTake(U32 u32RootMask, BOOLEAN bAllLevels) {
   return s_picture.u32Levels > 0;
 }
 
-// Draws levels u32From on, each cascaded from the one before.
-static void LAYER_vDraw(BITMAP* pBitmap, U32 u32From) {
+static BOOLEAN LAYER_bLineWhole(const MENU_PANEL_BOX* pLine, void* pLayer) {
+  const VIEWAREA_BOX box = {pLine->at.x, pLine->at.y, (S32)pLine->u32Width, (S32)pLine->u32Height};
+  return U_VIEWAREA_bLineWhole(*(const LAYER_ID*)pLayer, &box);
+}
+
+// Draws levels u32From on, each cascaded from the one before; a dialog over
+// a level leaves its lines whole or hides them whole.
+static void LAYER_vDraw(BITMAP* pBitmap, U32 u32From, LAYER_ID layer) {
   const U32 u32XOrigin = U_VIEW_u32XOrigin();
   MENU_PANEL_BOX box = {}, parent = {};
   for (U32 i = 0; i < s_picture.u32Levels; i++) {
     U_MENUPANEL_vLayout(&s_picture.aPanels[i], u32XOrigin, i > 0 ? &parent : nullptr, &box);
-    if (i >= u32From) U_MENUPANEL_vDraw(pBitmap, &s_picture.aPanels[i], &box);
+    if (i >= u32From) {
+      U_MENUPANEL_vDraw(pBitmap, &s_picture.aPanels[i], &box);
+      U_MENUPANEL_vLeaveOutCut(pBitmap, &s_picture.aPanels[i], &box, LAYER_bLineWhole, &layer);
+    }
     parent = box;
   }
 }
@@ -212,23 +223,23 @@ static void LAYER_vDraw(BITMAP* pBitmap, U32 u32From) {
 void T_MENULAYER_vDrawRoot(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   std::lock_guard<std::mutex> picture(s_pictureLock);
   const U32 mask = 1u << MENU_ROOT_EXPRESS | 1u << MENU_ROOT_FLOATING | 1u << MENU_ROOT_INFO;
-  if (LAYER_bTake(mask, FALSE)) LAYER_vDraw(pBitmap, 0);
+  if (LAYER_bTake(mask, FALSE)) LAYER_vDraw(pBitmap, 0, EXPRESS_MENU_LAYER);
 }
 
 void T_MENULAYER_vDrawMain(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   std::lock_guard<std::mutex> picture(s_pictureLock);
-  if (LAYER_bTake(1u << MENU_ROOT_MAIN, FALSE)) LAYER_vDraw(pBitmap, 0);
+  if (LAYER_bTake(1u << MENU_ROOT_MAIN, FALSE)) LAYER_vDraw(pBitmap, 0, MAIN_MENU_LAYER);
 }
 
 void T_MENULAYER_vDrawSub(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   std::lock_guard<std::mutex> picture(s_pictureLock);
   const U32 mask = 1u << MENU_ROOT_EXPRESS | 1u << MENU_ROOT_MAIN;
-  if (LAYER_bTake(mask, TRUE) && s_picture.u32Levels > 1) LAYER_vDraw(pBitmap, 1);
+  if (LAYER_bTake(mask, TRUE) && s_picture.u32Levels > 1) LAYER_vDraw(pBitmap, 1, SUB_MENU_LAYER);
 }
 
 void T_MENULAYER_vDrawQuick(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   std::lock_guard<std::mutex> picture(s_pictureLock);
-  if (LAYER_bTake(1u << MENU_ROOT_QUICK, FALSE)) LAYER_vDraw(pBitmap, 0);
+  if (LAYER_bTake(1u << MENU_ROOT_QUICK, FALSE)) LAYER_vDraw(pBitmap, 0, QUICK_CONFIGURE_LAYER);
 }
 
 void T_MENULAYER_vDrawSingle(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
@@ -251,5 +262,5 @@ void T_MENULAYER_vDrawSingle(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   L_MUTEX_Unlock(RES_MENU);
   if (!bShown) return;
   s_picture.u32Levels = 1;
-  LAYER_vDraw(pBitmap, 0);
+  LAYER_vDraw(pBitmap, 0, CONFIRM_MENU_LAYER);
 }

@@ -554,3 +554,21 @@ void U_MENUPANEL_vDraw(BITMAP* pBitmap, const MENU_PANEL* pPanel, const MENU_PAN
   PANEL_vRefresh(&s_aPanelSlots[u32Slot], u32Slot, pPanel, pBox);
   PANEL_vPlace(pBitmap, &s_aPanelSlots[u32Slot].bitmap, pBox);
 }
+
+void U_MENUPANEL_vLeaveOutCut(BITMAP* pBitmap, const MENU_PANEL* pPanel, const MENU_PANEL_BOX* pBox,
+                              BOOLEAN (*pfnWhole)(const MENU_PANEL_BOX* pLine, void* pContext), void* pContext) {
+  if (pBitmap == nullptr || pPanel == nullptr || pBox == nullptr || pfnWhole == nullptr || pBox->u32Width < 2) return;
+  const PIXEL x = pBox->at.x + 1, W = (PIXEL)pBox->u32Width - 2;
+  const PIXEL T = pBox->at.y + (PIXEL)pBox->u32Height - 1;
+  // A line blanked is filled with what lies under its texts, inside the outline.
+  auto leaveOut = [&](MENU_COLOR_INDEX e, PIXEL y, U32 u32Height) {
+    const MENU_PANEL_BOX line = {{x, y}, (U32)W, u32Height};
+    if (!pfnWhole(&line, pContext)) PANEL_vFill(pBitmap, e, x, y, W, (PIXEL)u32Height);
+  };
+  const U32 band = PANEL_u32Band(pPanel);
+  if (band > 2) leaveOut(MENU_COLOR_BAND, T - (PIXEL)band + 2, band - 2);
+  if (pPanel->eKind == MENU_PANEL_SINGLE) leaveOut(MENU_COLOR_BODY, U_MENUPANEL_ptRow(pPanel, pBox, 0).y, PANEL_SINGLE_ROW);
+  const U32 rows = PANEL_u32DrawnRows(pPanel, pBox);
+  for (U32 i = 0; i < rows; i++) leaveOut(MENU_COLOR_BODY, U_MENUPANEL_ptRow(pPanel, pBox, i).y, MENU_ROW_HEIGHT);
+  if (PANEL_bFooter(pPanel)) leaveOut(MENU_COLOR_BAND, pBox->at.y + 1, PANEL_FOOTER - 1);
+}

@@ -101,3 +101,8 @@ U32 U_MENUPANEL_u32TabRoom(const MENU_PANEL_BOX* pBox);
 // Draws the panel into its box. A description that does not fit its box
 // (more rows than slots, a zero box) draws what fits.
 void U_MENUPANEL_vDraw(BITMAP* pBitmap, const MENU_PANEL* pPanel, const MENU_PANEL_BOX* pBox);
+// Blanks each line of a drawn panel (its title band or tab strip, a row, its
+// footer) that pfnWhole says a window over the panel would cut, so that the
+// window covers whole lines or leaves them whole.
+void U_MENUPANEL_vLeaveOutCut(BITMAP* pBitmap, const MENU_PANEL* pPanel, const MENU_PANEL_BOX* pBox,
+                              BOOLEAN (*pfnWhole)(const MENU_PANEL_BOX* pLine, void* pContext), void* pContext);

@@ -22,6 +22,7 @@
 #include "u_language.h"
 #include "u_taskstub.h"
 #include "u_view.h"
+#include "u_viewarea.h"
 #include "u_wstring.h"
 #include "ui_texts.h"
 
@@ -540,8 +541,7 @@ static void MESSAGEBOX_vDrawConf(BITMAP* pBitmap, MESSAGEBOX_CONF_NODE* p) {
   }
 }
 
-void T_MESSAGEBOX_vDrawMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
-  if (L_MUTEX_LockTime(RES_MESSAGEBOX_CONF, MESSAGEBOX_DRAW_WAIT_MS) != 0) return;
+static void MESSAGEBOX_vDrawLayer(BITMAP* pBitmap) {
   if (s_pConf != nullptr) {
     MESSAGEBOX_vDrawConf(pBitmap, s_pConf);
     if (MESSAGEBOX_bTimedOut(s_pConf)) MESSAGEBOX_vFreeConf(MESSAGEBOX_pUnlinkHead(&s_pConf));
@@ -557,6 +557,13 @@ void T_MESSAGEBOX_vDrawMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POI
       MESSAGEBOX_vFreeInfo(pGone);
     }
   }
+}
+
+// A box tells what it covers, so that a menu under it leaves out the lines
+// it would cut and a readout it would cut is not drawn.
+void T_MESSAGEBOX_vDrawMessageBoxLayer(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  if (L_MUTEX_LockTime(RES_MESSAGEBOX_CONF, MESSAGEBOX_DRAW_WAIT_MS) != 0) return;
+  if (s_pConf != nullptr || s_pInfo != nullptr) U_VIEWAREA_vDrawCovering(MESSAGEBOX_LAYER, pBitmap, MESSAGEBOX_vDrawLayer);
   L_MUTEX_Unlock(RES_MESSAGEBOX_CONF);
 }
 

@@ -12,6 +12,8 @@
 // and only not kept clear of.
 constexpr U32 VIEWAREA_READOUTS = 48;
 constexpr U32 VIEWAREA_COVERS = 8;
+// Lines of windows a frame holds: a cascade of menus comes to some forty.
+constexpr U32 VIEWAREA_LINES = 64;
 // The gap a band keeps from a readout beside it.
 constexpr S32 VIEWAREA_GAP = 4;
 
@@ -21,11 +23,18 @@ typedef struct tag_VIEWAREA_COVER {
   BOOLEAN bHid;  // a readout was left out for it in this frame
 } VIEWAREA_COVER;
 
+typedef struct tag_VIEWAREA_LINE {
+  LAYER_ID layer;
+  VIEWAREA_BOX box;
+} VIEWAREA_LINE;
+
 typedef struct tag_VIEWAREA_FRAME {
   BOOLEAN bOpen;
   BOOLEAN bDrawnAgain;  // the last frame was drawn again for its covers
   U32 u32Readouts;
   VIEWAREA_BOX aReadouts[VIEWAREA_READOUTS];
+  U32 u32Lines;
+  VIEWAREA_LINE aLines[VIEWAREA_LINES];
   U32 u32Covers;  // in force: told in the frame before
   VIEWAREA_COVER aCovers[VIEWAREA_COVERS];
   U32 u32Told;  // told in this frame
@@ -43,9 +52,13 @@ static BOOLEAN VIEWAREA_bSame(const VIEWAREA_BOX& a, const VIEWAREA_BOX& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
-static BOOLEAN VIEWAREA_bOverAReadout(const VIEWAREA_BOX& box) {
+// Over a readout, or over a line of a window below the cover's.
+static BOOLEAN VIEWAREA_bOverAReadout(const VIEWAREA_COVER& cover) {
   for (U32 i = 0; i < s_frame.u32Readouts; i++) {
-    if (VIEWAREA_bMeet(box, s_frame.aReadouts[i])) return TRUE;
+    if (VIEWAREA_bMeet(cover.box, s_frame.aReadouts[i])) return TRUE;
+  }
+  for (U32 i = 0; i < s_frame.u32Lines; i++) {
+    if (s_frame.aLines[i].layer < cover.layer && VIEWAREA_bMeet(cover.box, s_frame.aLines[i].box)) return TRUE;
   }
   return FALSE;
 }
@@ -60,6 +73,7 @@ static const VIEWAREA_COVER* VIEWAREA_pFind(const VIEWAREA_COVER* aCovers, U32 u
 void U_VIEWAREA_vFrameBegins(void) {
   s_frame.bOpen = TRUE;
   s_frame.u32Readouts = 0;
+  s_frame.u32Lines = 0;
   s_frame.u32Told = 0;
   for (U32 i = 0; i < s_frame.u32Covers; i++) s_frame.aCovers[i].bHid = FALSE;
 }
@@ -71,7 +85,7 @@ BOOLEAN U_VIEWAREA_bFrameEnds(void) {
     const VIEWAREA_COVER& told = s_frame.aTold[i];
     const VIEWAREA_COVER* pWas = VIEWAREA_pFind(s_frame.aCovers, s_frame.u32Covers, told.layer);
     if (pWas != nullptr && VIEWAREA_bSame(pWas->box, told.box)) continue;
-    if (VIEWAREA_bOverAReadout(told.box) || (pWas != nullptr && pWas->bHid)) bAgain = TRUE;
+    if (VIEWAREA_bOverAReadout(told) || (pWas != nullptr && pWas->bHid)) bAgain = TRUE;
   }
   for (U32 i = 0; i < s_frame.u32Covers; i++) {
     const VIEWAREA_COVER& was = s_frame.aCovers[i];
@@ -80,6 +94,7 @@ BOOLEAN U_VIEWAREA_bFrameEnds(void) {
   for (U32 i = 0; i < s_frame.u32Told; i++) s_frame.aCovers[i] = s_frame.aTold[i];
   s_frame.u32Covers = s_frame.u32Told;
   s_frame.u32Readouts = 0;
+  s_frame.u32Lines = 0;
   s_frame.bOpen = FALSE;
   if (s_frame.bDrawnAgain) bAgain = FALSE;
   s_frame.bDrawnAgain = bAgain;
@@ -96,6 +111,20 @@ BOOLEAN U_VIEWAREA_bReadout(const VIEWAREA_BOX* pBox) {
   }
   if (bCovered) return FALSE;
   if (s_frame.u32Readouts < VIEWAREA_READOUTS) s_frame.aReadouts[s_frame.u32Readouts++] = *pBox;
+  return TRUE;
+}
+
+BOOLEAN U_VIEWAREA_bLineWhole(LAYER_ID layer, const VIEWAREA_BOX* pBox) {
+  if (pBox == nullptr || !s_frame.bOpen) return TRUE;
+  BOOLEAN bCut = FALSE;
+  for (U32 i = 0; i < s_frame.u32Covers; i++) {
+    VIEWAREA_COVER& c = s_frame.aCovers[i];
+    if (c.layer <= layer || !VIEWAREA_bMeet(*pBox, c.box)) continue;
+    c.bHid = TRUE;
+    bCut = TRUE;
+  }
+  if (bCut) return FALSE;
+  if (s_frame.u32Lines < VIEWAREA_LINES) s_frame.aLines[s_frame.u32Lines++] = {layer, *pBox};
   return TRUE;
 }
 

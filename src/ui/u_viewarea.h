@@ -39,6 +39,11 @@ BOOLEAN U_VIEWAREA_bFrameEnds(void);
 // its box (it is not drawn); else TRUE, and the box is among the frame's
 // readouts.
 BOOLEAN U_VIEWAREA_bReadout(const VIEWAREA_BOX* pBox);
+// Asked by a line of a window (a menu's row or title) as the window is
+// drawn on layer: FALSE when a window of a layer above covers part of it (the
+// line is to be left out, so that the window over it covers whole lines);
+// else TRUE, and a window that comes over the line has the frame drawn again.
+BOOLEAN U_VIEWAREA_bLineWhole(LAYER_ID layer, const VIEWAREA_BOX* pBox);
 // Told by a window as it draws: the box it covers in this frame. One box
 // per layer; the last told counts.
 void U_VIEWAREA_vCovers(LAYER_ID layer, const VIEWAREA_BOX* pBox);

@@ -58,6 +58,22 @@ void DrawWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   U_VIEWAREA_vCovers(NAV_EDIT_LAYER, &kWindowBox);
 }
 
+// A menu's lines below the window, one cut by it and one beside it, and a
+// line of a window drawn over it.
+constexpr COLOR kLine = 0xF800;
+const VIEWAREA_BOX kLines[] = {{40, 300, 400, 40}, {40, 100, 400, 40}};
+const VIEWAREA_BOX kLineAbove = {40, 380, 400, 40};
+std::atomic<bool> s_bLines{false};
+void DrawLines(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  if (!s_bLines) return;
+  for (const VIEWAREA_BOX& l : kLines) {
+    if (U_VIEWAREA_bLineWhole(MAIN_MENU_LAYER, &l)) FillBox(pBitmap, l, kLine);
+  }
+}
+void DrawLineAbove(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  if (s_bLines && U_VIEWAREA_bLineWhole(CONFIRM_MENU_LAYER, &kLineAbove)) FillBox(pBitmap, kLineAbove, kLine);
+}
+
 std::atomic<bool> s_bBanner{false}, s_bBar{false};
 void DrawBanners(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   if (s_bBanner) U_DIALOG_vDrawDialogAlarm(pBitmap, "AIS Alarm for <366000100>");
@@ -71,11 +87,13 @@ class ViewArea : public ::testing::Test {
     UI_vStart();
     UI_vReset();
     s_nReadouts = 0;
-    s_bWindow = s_bBanner = s_bBar = false;
+    s_bWindow = s_bBanner = s_bBar = s_bLines = false;
     UI_vShowBlackView();
     ASSERT_TRUE(UI_bRegister({INFO_SONAR_VIEW_LAYER, DrawReadouts, USED_BY_ALL}));
     ASSERT_TRUE(UI_bRegister({NAV_EDIT_LAYER, DrawWindow, USED_BY_ALL}));
     ASSERT_TRUE(UI_bRegister({ALARM_LAYER, DrawBanners, USED_BY_ALL}));
+    ASSERT_TRUE(UI_bRegister({MAIN_MENU_LAYER, DrawLines, USED_BY_ALL}));
+    ASSERT_TRUE(UI_bRegister({CONFIRM_MENU_LAYER, DrawLineAbove, USED_BY_ALL}));
   }
   void TearDown() override { UI_vReset(); }
 };
@@ -106,6 +124,22 @@ TEST_F(ViewArea, AReadoutAWindowWouldCutIsLeftOutUntilTheWindowGoes) {
   s_bWindow = false;
   UI_vFrame();
   EXPECT_EQ((U32)(120 * 44), Shown(kReadouts[0], kReadout));
+}
+
+// A window that comes over a menu leaves its lines whole or hides them
+// whole, in the frame it first shows in: the line it cuts is left out, the
+// one beside it stays, and a line of a window above it is never its to cut.
+TEST_F(ViewArea, AWindowOverAMenuHidesTheLinesItWouldCutUntilItGoes) {
+  s_bLines = true;
+  UI_vFrame();
+  s_bWindow = true;
+  UI_vFrame();
+  EXPECT_EQ(0u, Shown({360, 300, 80, 40}, kLine)) << "what the window leaves of the cut line";
+  EXPECT_EQ(400u * 40, Shown(kLines[1], kLine));
+  EXPECT_EQ(400u * 40, Shown(kLineAbove, kLine));
+  s_bWindow = false;
+  UI_vFrame();
+  EXPECT_EQ(400u * 40, Shown(kLines[0], kLine));
 }
 
 }  // namespace
