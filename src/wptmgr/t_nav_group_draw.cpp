@@ -16,6 +16,7 @@
 #include "g_string.h"
 #include "g_truetype.h"
 #include "h_database.h"
+#include "layer_id.h"
 #include "linuxsvc.h"
 #include "navmath.h"
 #include "t_chart.h"
@@ -54,7 +55,10 @@ static VIEWAREA_BOX s_sPopupCover;
 
 static BOOLEAN WPM_bUnderPopup(S32 left, S32 bottom, S32 right, S32 top) {
   const VIEWAREA_BOX& c = s_sPopupCover;
-  return c.w > 0 && left < c.x + c.w && right >= c.x && bottom < c.y + c.h && top >= c.y;
+  if (c.w > 0 && left < c.x + c.w && right >= c.x && bottom < c.y + c.h && top >= c.y) return TRUE;
+  // A question the message box asks over the manager cuts no line either.
+  const VIEWAREA_BOX line = {left, bottom, right + 1 - left, top + 1 - bottom};
+  return !U_VIEWAREA_bLineWhole(NAV_GROUP_MAIN_LAYER, &line);
 }
 
 // A line or an icon of the frame the note or the popup lies over, in part or
@@ -62,7 +66,7 @@ static BOOLEAN WPM_bUnderPopup(S32 left, S32 bottom, S32 right, S32 top) {
 // ends of a line beside it or the top of a line above it.
 static BOOLEAN WPM_bTextUnderPopup(const FONT_DEF* pFont, S32 x, S32 y, const char* text) {
   G_TEXT_BOX ink;
-  if (s_sPopupCover.w <= 0 || !G_TRUETYPE_M_bInkBox(text, pFont, &ink)) return FALSE;
+  if (!G_TRUETYPE_M_bInkBox(text, pFont, &ink)) return FALSE;
   return WPM_bUnderPopup(x + ink.left, y + ink.bottom, x + ink.right, y + ink.top);
 }
 
