@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "h_database.h"
@@ -210,14 +211,25 @@ static BOOLEAN LAYER_bLineWhole(const MENU_PANEL_BOX* pLine, void* pLayer) {
 static void LAYER_vDraw(BITMAP* pBitmap, U32 u32From, LAYER_ID layer) {
   const U32 u32XOrigin = U_VIEW_u32XOrigin();
   MENU_PANEL_BOX box = {}, parent = {};
+  S32 left = 0, bottom = 0, right = -1, top = -1;  // what the levels drawn cover
   for (U32 i = 0; i < s_picture.u32Levels; i++) {
     U_MENUPANEL_vLayout(&s_picture.aPanels[i], u32XOrigin, i > 0 ? &parent : nullptr, &box);
     if (i >= u32From) {
       U_MENUPANEL_vDraw(pBitmap, &s_picture.aPanels[i], &box);
       U_MENUPANEL_vLeaveOutCut(pBitmap, &s_picture.aPanels[i], &box, LAYER_bLineWhole, &layer);
+      const S32 r = box.at.x + (S32)box.u32Width - 1, t = box.at.y + (S32)box.u32Height - 1;
+      const BOOLEAN bFirst = right < left;
+      left = bFirst ? box.at.x : std::min(left, box.at.x);
+      bottom = bFirst ? box.at.y : std::min(bottom, box.at.y);
+      right = bFirst ? r : std::max(right, r);
+      top = bFirst ? t : std::max(top, t);
     }
     parent = box;
   }
+  // A readout a menu would cut is left out while the menu is open.
+  if (right < left || top < bottom) return;
+  const VIEWAREA_BOX covered = {left, bottom, right + 1 - left, top + 1 - bottom};
+  U_VIEWAREA_vCoversReadouts(layer, &covered);
 }
 
 void T_MENULAYER_vDrawRoot(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {

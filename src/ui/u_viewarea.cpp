@@ -20,7 +20,8 @@ constexpr S32 VIEWAREA_GAP = 4;
 typedef struct tag_VIEWAREA_COVER {
   LAYER_ID layer;
   VIEWAREA_BOX box;
-  BOOLEAN bHid;  // a readout was left out for it in this frame
+  BOOLEAN bHid;    // a readout or line was left out for it in this frame
+  BOOLEAN bLines;  // it cuts the lines of windows under it, not only readouts
 } VIEWAREA_COVER;
 
 typedef struct tag_VIEWAREA_LINE {
@@ -57,7 +58,7 @@ static BOOLEAN VIEWAREA_bOverAReadout(const VIEWAREA_COVER& cover) {
   for (U32 i = 0; i < s_frame.u32Readouts; i++) {
     if (VIEWAREA_bMeet(cover.box, s_frame.aReadouts[i])) return TRUE;
   }
-  for (U32 i = 0; i < s_frame.u32Lines; i++) {
+  for (U32 i = 0; cover.bLines && i < s_frame.u32Lines; i++) {
     if (s_frame.aLines[i].layer < cover.layer && VIEWAREA_bMeet(cover.box, s_frame.aLines[i].box)) return TRUE;
   }
   return FALSE;
@@ -119,7 +120,7 @@ BOOLEAN U_VIEWAREA_bLineWhole(LAYER_ID layer, const VIEWAREA_BOX* pBox) {
   BOOLEAN bCut = FALSE;
   for (U32 i = 0; i < s_frame.u32Covers; i++) {
     VIEWAREA_COVER& c = s_frame.aCovers[i];
-    if (c.layer <= layer || !VIEWAREA_bMeet(*pBox, c.box)) continue;
+    if (!c.bLines || c.layer <= layer || !VIEWAREA_bMeet(*pBox, c.box)) continue;
     c.bHid = TRUE;
     bCut = TRUE;
   }
@@ -128,15 +129,19 @@ BOOLEAN U_VIEWAREA_bLineWhole(LAYER_ID layer, const VIEWAREA_BOX* pBox) {
   return TRUE;
 }
 
-void U_VIEWAREA_vCovers(LAYER_ID layer, const VIEWAREA_BOX* pBox) {
+static void VIEWAREA_vTell(LAYER_ID layer, const VIEWAREA_BOX* pBox, BOOLEAN bLines) {
   if (pBox == nullptr || !s_frame.bOpen) return;
   VIEWAREA_COVER* pTold = (VIEWAREA_COVER*)VIEWAREA_pFind(s_frame.aTold, s_frame.u32Told, layer);
   if (pTold == nullptr) {
     if (s_frame.u32Told >= VIEWAREA_COVERS) return;
     pTold = &s_frame.aTold[s_frame.u32Told++];
   }
-  *pTold = {layer, *pBox, FALSE};
+  *pTold = {layer, *pBox, FALSE, bLines};
 }
+
+void U_VIEWAREA_vCovers(LAYER_ID layer, const VIEWAREA_BOX* pBox) { VIEWAREA_vTell(layer, pBox, TRUE); }
+
+void U_VIEWAREA_vCoversReadouts(LAYER_ID layer, const VIEWAREA_BOX* pBox) { VIEWAREA_vTell(layer, pBox, FALSE); }
 
 // The band's rows met by a readout that also meets its columns: how far
 // they reach right, up and down. FALSE when none does.

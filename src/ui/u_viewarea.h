@@ -47,6 +47,10 @@ BOOLEAN U_VIEWAREA_bLineWhole(LAYER_ID layer, const VIEWAREA_BOX* pBox);
 // Told by a window as it draws: the box it covers in this frame. One box
 // per layer; the last told counts.
 void U_VIEWAREA_vCovers(LAYER_ID layer, const VIEWAREA_BOX* pBox);
+// Told by a menu as it draws: the box its levels cover in this frame. The
+// readouts it would cut are left out, but not the lines of a menu level
+// under it, whose ends a cascade shows.
+void U_VIEWAREA_vCoversReadouts(LAYER_ID layer, const VIEWAREA_BOX* pBox);
 
 // Draws a window whose screens vary in shape (title boxes as wide as their
 // titles, lists as long as their rows) and tells as its cover the box of

@@ -1,7 +1,7 @@
 // What the screens tell a boater on a rig: the big digits' units inside
-// their boxes in a wide script, and the readouts drawn whole beside the
-// POWER pop-up's bar, a note and the route editor, where a note leaves the
-// next key to the menu.
+// their boxes in a wide script, a box a menu would cut left out, and the
+// readouts drawn whole beside the POWER pop-up's bar, a note and the route
+// editor, where a note leaves the next key to the menu.
 
 #include <signal.h>
 
@@ -34,6 +34,22 @@ TEST(RigScreens, TheJapaneseBigDigitsDepthShowsItsFathomsInsideTheBox) {
   ASSERT_EQ(22, Stored(rig.dir, "CVEW"));
   const U32 kBoxWidth = 292, kBoxHeight = 158;
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "ja_fathoms_big_digits_depth", 0, 0, kBoxWidth, kBoxHeight));
+  End(std::move(unit));
+}
+
+// The main menu over the big digits reaches over their column: the boxes
+// it would cut are left out while it is open, not drawn cut at its edge.
+TEST(RigScreens, TheMenuOverTheBigDigitsLeavesOutTheBoxesItWouldCut) {
+  RIG_GUARD rig{TEST_MakeTempDir("velmora-rig")};
+  ASSERT_NO_FATAL_FAILURE(MakeRig(rig.dir));
+  StillWater(rig.dir, "12");
+  const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
+  SeedUnit(base.dir, {{"SQCD", 1}});
+  auto unit = Start(rig.dir, base.dir);
+  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "bottom found at")) << Out(unit.get());
+  ShowView(rig.dir, unit.get(), 22);
+  ASSERT_TRUE(OpenMainMenu(rig.dir, unit.get())) << Out(unit.get());
+  EXPECT_TRUE(ShowsGoldenBox(rig.dir, "main_menu_over_big_digits", 0, 0, 400, 320));
   End(std::move(unit));
 }
 

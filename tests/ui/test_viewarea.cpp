@@ -74,6 +74,14 @@ void DrawLineAbove(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   if (s_bLines && U_VIEWAREA_bLineWhole(CONFIRM_MENU_LAYER, &kLineAbove)) FillBox(pBitmap, kLineAbove, kLine);
 }
 
+// A sub-menu cascaded over the top left.
+std::atomic<bool> s_bSubMenu{false};
+void DrawSubMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+  if (!s_bSubMenu) return;
+  FillBox(pBitmap, kWindowBox, kWindow);
+  U_VIEWAREA_vCoversReadouts(SUB_MENU_LAYER, &kWindowBox);
+}
+
 std::atomic<bool> s_bBanner{false}, s_bBar{false};
 void DrawBanners(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   if (s_bBanner) U_DIALOG_vDrawDialogAlarm(pBitmap, "AIS Alarm for <366000100>");
@@ -87,13 +95,14 @@ class ViewArea : public ::testing::Test {
     UI_vStart();
     UI_vReset();
     s_nReadouts = 0;
-    s_bWindow = s_bBanner = s_bBar = s_bLines = false;
+    s_bWindow = s_bBanner = s_bBar = s_bLines = s_bSubMenu = false;
     UI_vShowBlackView();
     ASSERT_TRUE(UI_bRegister({INFO_SONAR_VIEW_LAYER, DrawReadouts, USED_BY_ALL}));
     ASSERT_TRUE(UI_bRegister({NAV_EDIT_LAYER, DrawWindow, USED_BY_ALL}));
     ASSERT_TRUE(UI_bRegister({ALARM_LAYER, DrawBanners, USED_BY_ALL}));
     ASSERT_TRUE(UI_bRegister({MAIN_MENU_LAYER, DrawLines, USED_BY_ALL}));
     ASSERT_TRUE(UI_bRegister({CONFIRM_MENU_LAYER, DrawLineAbove, USED_BY_ALL}));
+    ASSERT_TRUE(UI_bRegister({SUB_MENU_LAYER, DrawSubMenu, USED_BY_ALL}));
   }
   void TearDown() override { UI_vReset(); }
 };
@@ -140,6 +149,18 @@ TEST_F(ViewArea, AWindowOverAMenuHidesTheLinesItWouldCutUntilItGoes) {
   s_bWindow = false;
   UI_vFrame();
   EXPECT_EQ(400u * 40, Shown(kLines[0], kLine));
+}
+
+// A menu open over a readout leaves it out as a window does, but a level
+// cascaded over another leaves the lines of the one under it as they are.
+TEST_F(ViewArea, AMenuHidesTheReadoutItWouldCutButNotTheLinesOfTheLevelUnderIt) {
+  s_nReadouts = 1;
+  s_bLines = true;
+  UI_vFrame();
+  s_bSubMenu = true;
+  UI_vFrame();
+  EXPECT_EQ(0u, Shown({0, 436, 60, 44}, kReadout)) << "what the menu leaves of the readout";
+  EXPECT_EQ(40u * 80, Shown({360, 300, 80, 40}, kLine)) << "the end of the line under the menu";
 }
 
 }  // namespace
