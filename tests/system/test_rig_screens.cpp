@@ -5,6 +5,8 @@
 
 #include <signal.h>
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "rig_unit.h"
@@ -20,18 +22,26 @@ void End(std::unique_ptr<TEST_PROCESS> unit) {
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
 }
 
+// The big digits over a still 12 m bottom, on a unit whose settings begin
+// as seeded.
+std::unique_ptr<TEST_PROCESS> BigDigits(const std::string& rig, const std::string& base,
+                                        const std::map<std::string, uint32_t>& seeds) {
+  StillWater(rig, "12");
+  SeedUnit(base, seeds);
+  auto unit = Start(rig, base);
+  EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "bottom found at")) << Out(unit.get());
+  ShowView(rig, unit.get(), 22);
+  EXPECT_EQ(22, Stored(rig, "CVEW"));
+  return unit;
+}
+
 // Japanese with depths in fathoms: the still 12 m bottom is 6.6 fathoms,
 // with its unit "尋" inside the Depth box's top right corner.
 TEST(RigScreens, TheJapaneseBigDigitsDepthShowsItsFathomsInsideTheBox) {
   RIG_GUARD rig{TEST_MakeTempDir("velmora-rig")};
   ASSERT_NO_FATAL_FAILURE(MakeRig(rig.dir));
-  StillWater(rig.dir, "12");
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
-  SeedUnit(base.dir, {{"SQCD", 1}, {"SLNS", 1}, {"SLNG", 22}, {"SUDP", 12}});
-  auto unit = Start(rig.dir, base.dir);
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "bottom found at")) << Out(unit.get());
-  ShowView(rig.dir, unit.get(), 22);
-  ASSERT_EQ(22, Stored(rig.dir, "CVEW"));
+  auto unit = BigDigits(rig.dir, base.dir, {{"SQCD", 1}, {"SLNS", 1}, {"SLNG", 22}, {"SUDP", 12}});
   const U32 kBoxWidth = 292, kBoxHeight = 158;
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "ja_fathoms_big_digits_depth", 0, 0, kBoxWidth, kBoxHeight));
   End(std::move(unit));
@@ -42,12 +52,8 @@ TEST(RigScreens, TheJapaneseBigDigitsDepthShowsItsFathomsInsideTheBox) {
 TEST(RigScreens, TheMenuOverTheBigDigitsLeavesOutTheBoxesItWouldCut) {
   RIG_GUARD rig{TEST_MakeTempDir("velmora-rig")};
   ASSERT_NO_FATAL_FAILURE(MakeRig(rig.dir));
-  StillWater(rig.dir, "12");
   const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
-  SeedUnit(base.dir, {{"SQCD", 1}});
-  auto unit = Start(rig.dir, base.dir);
-  ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "bottom found at")) << Out(unit.get());
-  ShowView(rig.dir, unit.get(), 22);
+  auto unit = BigDigits(rig.dir, base.dir, {{"SQCD", 1}});
   ASSERT_TRUE(OpenMainMenu(rig.dir, unit.get())) << Out(unit.get());
   EXPECT_TRUE(ShowsGoldenBox(rig.dir, "main_menu_over_big_digits", 0, 0, 400, 320));
   End(std::move(unit));
