@@ -206,30 +206,35 @@ static BOOLEAN LAYER_bLineWhole(const MENU_PANEL_BOX* pLine, void* pLayer) {
   return U_VIEWAREA_bLineWhole(*(const LAYER_ID*)pLayer, &box);
 }
 
+// Grows pCovered (w 0: nothing yet) to take in a level's box.
+static void LAYER_vTakeIn(VIEWAREA_BOX* pCovered, const MENU_PANEL_BOX& box) {
+  const S32 right = box.at.x + (S32)box.u32Width, top = box.at.y + (S32)box.u32Height;
+  if (pCovered->w > 0) {
+    const S32 left = std::min(pCovered->x, box.at.x), bottom = std::min(pCovered->y, box.at.y);
+    *pCovered = {left, bottom, std::max(pCovered->x + pCovered->w, right) - left,
+                 std::max(pCovered->y + pCovered->h, top) - bottom};
+  } else {
+    *pCovered = {box.at.x, box.at.y, (S32)box.u32Width, (S32)box.u32Height};
+  }
+}
+
 // Draws levels u32From on, each cascaded from the one before; a dialog over
-// a level leaves its lines whole or hides them whole.
+// a level leaves its lines whole or hides them whole, and a readout the
+// levels would cut is left out while they are open.
 static void LAYER_vDraw(BITMAP* pBitmap, U32 u32From, LAYER_ID layer) {
   const U32 u32XOrigin = U_VIEW_u32XOrigin();
   MENU_PANEL_BOX box = {}, parent = {};
-  S32 left = 0, bottom = 0, right = -1, top = -1;  // what the levels drawn cover
+  VIEWAREA_BOX covered = {};
   for (U32 i = 0; i < s_picture.u32Levels; i++) {
     U_MENUPANEL_vLayout(&s_picture.aPanels[i], u32XOrigin, i > 0 ? &parent : nullptr, &box);
     if (i >= u32From) {
       U_MENUPANEL_vDraw(pBitmap, &s_picture.aPanels[i], &box);
       U_MENUPANEL_vLeaveOutCut(pBitmap, &s_picture.aPanels[i], &box, LAYER_bLineWhole, &layer);
-      const S32 r = box.at.x + (S32)box.u32Width - 1, t = box.at.y + (S32)box.u32Height - 1;
-      const BOOLEAN bFirst = right < left;
-      left = bFirst ? box.at.x : std::min(left, box.at.x);
-      bottom = bFirst ? box.at.y : std::min(bottom, box.at.y);
-      right = bFirst ? r : std::max(right, r);
-      top = bFirst ? t : std::max(top, t);
+      LAYER_vTakeIn(&covered, box);
     }
     parent = box;
   }
-  // A readout a menu would cut is left out while the menu is open.
-  if (right < left || top < bottom) return;
-  const VIEWAREA_BOX covered = {left, bottom, right + 1 - left, top + 1 - bottom};
-  U_VIEWAREA_vCoversReadouts(layer, &covered);
+  if (covered.w > 0 && covered.h > 0) U_VIEWAREA_vCoversReadouts(layer, &covered);
 }
 
 void T_MENULAYER_vDrawRoot(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {

@@ -54,7 +54,7 @@ static BOOLEAN VIEWAREA_bSame(const VIEWAREA_BOX& a, const VIEWAREA_BOX& b) {
 }
 
 // Over a readout, or over a line of a window below the cover's.
-static BOOLEAN VIEWAREA_bOverAReadout(const VIEWAREA_COVER& cover) {
+static BOOLEAN VIEWAREA_bOverDrawn(const VIEWAREA_COVER& cover) {
   for (U32 i = 0; i < s_frame.u32Readouts; i++) {
     if (VIEWAREA_bMeet(cover.box, s_frame.aReadouts[i])) return TRUE;
   }
@@ -86,7 +86,7 @@ BOOLEAN U_VIEWAREA_bFrameEnds(void) {
     const VIEWAREA_COVER& told = s_frame.aTold[i];
     const VIEWAREA_COVER* pWas = VIEWAREA_pFind(s_frame.aCovers, s_frame.u32Covers, told.layer);
     if (pWas != nullptr && VIEWAREA_bSame(pWas->box, told.box)) continue;
-    if (VIEWAREA_bOverAReadout(told) || (pWas != nullptr && pWas->bHid)) bAgain = TRUE;
+    if (VIEWAREA_bOverDrawn(told) || (pWas != nullptr && pWas->bHid)) bAgain = TRUE;
   }
   for (U32 i = 0; i < s_frame.u32Covers; i++) {
     const VIEWAREA_COVER& was = s_frame.aCovers[i];
