@@ -51,7 +51,7 @@ void T_CHART_vCopyRect(BITMAP* pBitmap, S32 nLeft, S32 nBottom, S32 nWidth, S32 
 // A receiver reports, but its fix is incomplete.
 BOOLEAN T_CHART_bGPSNoFix(void);
 void* T_CHART_vpAlloc(void);
-// The next frame draws its background anew.
+// Every chart's next frame draws its background anew; any task may ask.
 void T_CHART_vReRenderAll(void);
 // How many plan chart frames have drawn their background since start, not
 // copied it: a frame whose centre, zoom or turn moved, or one asked to.
@@ -73,6 +73,12 @@ void T_CHART_vHandleMail(void);
 S32 T_CHART_nGPSState(void);
 // Forgets every saved background and the GPS state (tests).
 void T_CHART_vReset(void);
+// With bAside, every later chart and highway frame is a whole drawing of
+// the view its kept picture shows (the same centre), its background and
+// overlay drawn anew and nothing of it kept: tests compare each frame made
+// from a kept picture with it.
+void T_CHART_vDrawAside(BOOLEAN bAside);
+BOOLEAN T_CHART_bDrawingAside(void);
 
 // The black-background sections of the colour table (the white ones are the
 // table's initial values).

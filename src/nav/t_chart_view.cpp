@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 #include "color.h"
@@ -30,6 +31,7 @@
 #include "t_nav_int.h"
 #include "t_nav_twr.h"
 #include "u_datum.h"
+#include "u_language.h"
 #include "u_wstring.h"
 #include "ui_texts.h"
 
@@ -47,10 +49,26 @@ typedef enum tag_CHART_GPS_STATE {
   CHART_GPS_FIX = 3,
 } CHART_GPS_STATE;
 
+// What a background is drawn from besides its view: the colours (the
+// palette), the ruler's words, font and unit, the grid's datum, and how
+// many redraws were asked for. A kept background whose look is not the
+// frame's is drawn anew: a palette switched with the boat at anchor would
+// otherwise keep the day's white water under the night's overlay.
+typedef struct tag_CHART_LOOK {
+  std::array<COLOR, COLOR_TABLE_SIZE> aTable;
+  U32 u32Language;
+  BOOLEAN bWideText;
+  U32 u32DistanceUnits;
+  U32 eDataBoxOption;
+  S32 nDatum;
+  U32 u32Asked;
+} CHART_LOOK;
+
 // A saved background belongs to one layer and pane: a split view's two chart
 // panes, or a view change, must never be shown the other's pixels.
 typedef struct tag_CHART_SAVED {
   BOOLEAN bValid;
+  CHART_LOOK look;
   LAYER_ID eLayer;
   SPLIT_WINDOW_TYPE ePane;
   S32 nWidth;
@@ -69,7 +87,6 @@ static struct {
   CHART_GPS_STATE eGPSState;
   U8 u8ErrorCnt;
   U32 eDataBoxOption;
-  BOOLEAN bRedrawRequested;
   BOOLEAN bUpdateAutoZoomScale;
   BOOLEAN bHasChartInPopupWindow;
   TIMER_INFO* pAutoZoomTimer;
@@ -78,6 +95,12 @@ static struct {
 } s_chart;
 
 static CHART_SAVED* s_apSaved[CHART_SAVED_SLOTS];
+// Redraws asked for from any task; a frame compares the count with the one
+// its kept background was drawn at.
+static std::atomic<U32> s_u32Asked;
+// Frames drawn aside, whole, into a background of their own (tests).
+static BOOLEAN s_bAside;
+static CHART_SAVED* s_pAside;
 
 // Grid spacing in degrees by zoom 9..23.
 static constexpr double dLatLonLineSpacing[T_NAV_ZOOM_MAX - T_NAV_ZOOM_MIN + 1] = {
@@ -147,6 +170,7 @@ void T_CHART_vHandleMail(void) {
     const GENERIC_MESSAGE* pMessage = (const GENERIC_MESSAGE*)p;
     if (pMessage->Cmd == CMD_ID_NEW_DATA && ((const MESSAGE_NEW_DATA*)p)->FourCharId == FCID("SPAL")) {
       T_CHART_vLoadPalettes(((const MESSAGE_NEW_DATA*)p)->dbValue.u32Val);
+      T_CHART_vReRenderAll();
       L_SEMA_Signal(SEMA_VIEW_UPDATE);
     }
     H_MEMORY_vDumpMail(p);
@@ -163,19 +187,21 @@ void T_CHART_vMain(void) {
 
 void T_CHART_vEnableChartInPopupWindow(BOOLEAN bEnable) {
   s_chart.bHasChartInPopupWindow = bEnable;
-  if (!bEnable) s_chart.bRedrawRequested = TRUE;
+  if (!bEnable) T_CHART_vReRenderAll();
 }
 
 void* T_CHART_vpAlloc(void) { return nullptr; }
-void T_CHART_vReRenderAll(void) { s_chart.bRedrawRequested = TRUE; }
+void T_CHART_vReRenderAll(void) { s_u32Asked.fetch_add(1, std::memory_order_relaxed); }
+void T_CHART_vDrawAside(BOOLEAN bAside) { s_bAside = bAside; }
+BOOLEAN T_CHART_bDrawingAside(void) { return s_bAside; }
 S32 T_CHART_nGPSState(void) { return s_chart.eGPSState; }
 U32 T_CHART_u32BackgroundsDrawn(void) { return s_chart.u32Backgrounds; }
 
 void T_CHART_vReset(void) {
   s_chart.eGPSState = CHART_GPS_START;
   s_chart.u8ErrorCnt = 0;
-  s_chart.bRedrawRequested = FALSE;
   s_chart.bHasChartInPopupWindow = FALSE;
+  s_bAside = FALSE;
   for (CHART_SAVED* p : s_apSaved) {
     if (p != nullptr) p->bValid = p->composed.bValid = FALSE;
   }
@@ -346,7 +372,14 @@ static BOOLEAN CHART_bRenderLatLonPair(NAV_VIEW_INFO* pNVI, POSITION pos, S32 nL
   return bDrawn;
 }
 
-static void CHART_vRenderLatLonLines(NAV_VIEW_INFO* pNVI) {
+// The grid's datum: the setting's, else WGS 84.
+static DATUM_PLANE CHART_eDatum(void) {
+  S32 nDatum = DATUM_WGS_84;
+  if (NAV_bFetchIndex(FCID("SDTM"), &nDatum) && nDatum > 0 && nDatum <= DATUM_Custom_Datum) return (DATUM_PLANE)nDatum;
+  return DATUM_WGS_84;
+}
+
+static void CHART_vRenderLatLonLines(NAV_VIEW_INFO* pNVI, DATUM_PLANE Datum) {
   const S32 side = pNVI->pBitmap->pixels_wide_full_screen > pNVI->pBitmap->pixels_high_full_screen
                        ? pNVI->pBitmap->pixels_wide_full_screen
                        : pNVI->pBitmap->pixels_high_full_screen;
@@ -355,12 +388,7 @@ static void CHART_vRenderLatLonLines(NAV_VIEW_INFO* pNVI) {
   POSITION centre;
   if (nv_MeterToDegr(&pNVI->ptCenterMM, &centre) != NV_OK) return;
   const double step = dLatLonLineSpacing[pNVI->nChartScale - T_NAV_ZOOM_MIN];
-  S32 nDatum = DATUM_WGS_84;
-  DATUM_PLANE Datum = DATUM_WGS_84;
-  if (NAV_bFetchIndex(FCID("SDTM"), &nDatum) && nDatum > 0 && nDatum <= DATUM_Custom_Datum) {
-    Datum = (DATUM_PLANE)nDatum;
-    WGS84_2_Datum(centre.lat, centre.lon, &centre.lat, &centre.lon, Datum);
-  }
+  if (Datum != DATUM_WGS_84) WGS84_2_Datum(centre.lat, centre.lon, &centre.lat, &centre.lon, Datum);
   gr_SetDrawingTool(&pNVI->GrContext, STD_PEN);
   gr_SetPixelSize(&pNVI->GrContext, 1);
   gr_SetPatternStatus(&pNVI->GrContext, FALSE);
@@ -462,14 +490,30 @@ static void CHART_vLookAhead(NAV_VIEW_INFO* pNVI) {
   CHART_vPublishFloat("OMPC", pNVI->fBoatHeading);
 }
 
+// The saved background of a layer and pane, or a slot taken for it. A frame
+// drawn aside gets a copy of the found one's view and look, so that it
+// draws the same view, and no pixels, so that it draws them all.
 static CHART_SAVED* CHART_pSavedFor(LAYER_ID eLayer, SPLIT_WINDOW_TYPE ePane, BOOLEAN* pbFound) {
+  CHART_SAVED* pFound = nullptr;
   for (CHART_SAVED* p : s_apSaved) {
-    if (p != nullptr && p->eLayer == eLayer && p->ePane == ePane) {
-      *pbFound = TRUE;
-      return p;
-    }
+    if (p != nullptr && p->eLayer == eLayer && p->ePane == ePane) pFound = p;
   }
-  *pbFound = FALSE;
+  *pbFound = pFound != nullptr;
+  if (s_bAside) {
+    if (s_pAside == nullptr) s_pAside = new CHART_SAVED();
+    if (pFound != nullptr) {
+      s_pAside->bValid = pFound->bValid;
+      s_pAside->look = pFound->look;
+      s_pAside->nWidth = pFound->nWidth;
+      s_pAside->nLeft = pFound->nLeft;
+      s_pAside->nBottom = pFound->nBottom;
+      s_pAside->nHeight = pFound->nHeight;
+      s_pAside->NVI = pFound->NVI;
+    }
+    s_pAside->composed.bValid = FALSE;
+    return s_pAside;
+  }
+  if (pFound != nullptr) return pFound;
   const U32 slot = s_chart.u32NextSlot++ % CHART_SAVED_SLOTS;
   if (s_apSaved[slot] == nullptr) s_apSaved[slot] = new CHART_SAVED();
   s_apSaved[slot]->bValid = s_apSaved[slot]->composed.bValid = FALSE;
@@ -585,12 +629,32 @@ static void CHART_vAutoRange(NAV_VIEW_INFO* pNVI) {
   }
 }
 
+static CHART_LOOK CHART_look(void) {
+  CHART_LOOK look;
+  memcpy(look.aTable.data(), gCOLOR_pcolColorTable, sizeof look.aTable);
+  look.u32Language = nCurrentLanguage();
+  look.bWideText = U_WSTRING_bIsUnicodeLanguage();
+  look.u32DistanceUnits = (U32)H_DATABASE_CurrentUnits(D_DISTANCE);
+  look.eDataBoxOption = s_chart.eDataBoxOption;
+  look.nDatum = CHART_eDatum();
+  look.u32Asked = s_u32Asked.load(std::memory_order_relaxed);
+  return look;
+}
+
+static BOOLEAN CHART_bSameLook(const CHART_LOOK& a, const CHART_LOOK& b) {
+  return a.aTable == b.aTable && a.u32Language == b.u32Language && a.bWideText == b.bWideText &&
+         a.u32DistanceUnits == b.u32DistanceUnits && a.eDataBoxOption == b.eDataBoxOption && a.nDatum == b.nDatum &&
+         a.u32Asked == b.u32Asked;
+}
+
+// At most half a pixel on both axes: the centre the kept pixel grid gives
+// (CHART_vKeepGrid rounds half a pixel back to the saved centre), so a boat
+// standing exactly there keeps its background too.
 static BOOLEAN CHART_bNearSaved(const NAV_VIEW_INFO* pNVI, const NAV_VIEW_INFO* pSaved) {
   const S64 dx = (S64)CHART_nFoldDx((S64)pNVI->ptCenterMM.x - pSaved->ptCenterMM.x);
   const S64 dy = (S64)pNVI->ptCenterMM.y - pSaved->ptCenterMM.y;
   const S64 ppm = (S64)1 << (32 - pNVI->nChartScale);
-  // Less than half a pixel on both axes.
-  return (dx < 0 ? -dx : dx) * 2 * ppm < ((S64)1 << 20) && (dy < 0 ? -dy : dy) * 2 * ppm < ((S64)1 << 20);
+  return (dx < 0 ? -dx : dx) * 2 * ppm <= ((S64)1 << 20) && (dy < 0 ? -dy : dy) * 2 * ppm <= ((S64)1 << 20);
 }
 
 // The centre moved to the pixel grid of the saved background's: the whole
@@ -693,29 +757,31 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWind
   CHART_vAutoRange(&NVI);
   NVI.nPixelsPerMMM = (S32)(1u << (32 - NVI.nChartScale));
   CHART_vLookAhead(&NVI);
-  // 10. The last background, when nothing moved.
-  const BOOLEAN bReuse = bFound && !s_chart.bRedrawRequested && pSaved->bValid &&
-                         pSaved->NVI.nChartRotation == NVI.nChartRotation &&
+  // 10. The last background, when nothing moved and it looks the same.
+  const CHART_LOOK look = CHART_look();
+  const BOOLEAN bKept = bFound && pSaved->bValid;
+  const BOOLEAN bSameLook = bKept && CHART_bSameLook(pSaved->look, look);
+  const BOOLEAN bStill = bKept && pSaved->NVI.nChartRotation == NVI.nChartRotation &&
                          pSaved->NVI.nChartScale == NVI.nChartScale && CHART_bNearSaved(&NVI, &pSaved->NVI);
+  const BOOLEAN bReuse = bStill && bSameLook && !s_bAside;
   // A chart that only moved is made from its kept picture, moved.
   static std::vector<T_CHART_BOX> s_changes;  // the view task's only
   T_CHART_MOVED moved = {{0, 0}, &s_changes};
   BOOLEAN bMoved = FALSE;
-  if (!bReuse && bFound && pSaved->bValid && pSaved->NVI.nChartScale == NVI.nChartScale &&
-      NVI.nChartRotation == 0 && pSaved->NVI.nChartRotation == 0) {
-    CHART_vKeepGrid(&NVI, &pSaved->NVI);
-    bMoved = !s_chart.bRedrawRequested && pSaved->composed.bValid && CHART_bShift(&NVI, &pSaved->NVI, &moved.shift);
-  }
-  if (bReuse) {
+  if (bStill) {
     NVI.ptCenterMM = pSaved->NVI.ptCenterMM;
     NVI.RotContext = pSaved->NVI.RotContext;
     NVI.nPixelsPerMMM = pSaved->NVI.nPixelsPerMMM;
-  } else {
-    s_chart.bRedrawRequested = FALSE;
-    s_chart.u32Backgrounds++;
+  } else if (bKept && pSaved->NVI.nChartScale == NVI.nChartScale && NVI.nChartRotation == 0 &&
+             pSaved->NVI.nChartRotation == 0) {
+    CHART_vKeepGrid(&NVI, &pSaved->NVI);
+    bMoved = bSameLook && !s_bAside && pSaved->composed.bValid && CHART_bShift(&NVI, &pSaved->NVI, &moved.shift);
+  }
+  if (!bReuse) {
+    if (!s_bAside) s_chart.u32Backgrounds++;
     // 12. - 14.
     CHART_vFillWindow(pBitmap, &w);
-    CHART_vRenderLatLonLines(&NVI);
+    CHART_vRenderLatLonLines(&NVI, (DATUM_PLANE)look.nDatum);
     const LAYER_ID eLayer = psWindowSpec->currentLayer;
     if (eLayer == (LAYER_ID)53 || eLayer == (LAYER_ID)55) {
       CHART_vRenderChartScale(&NVI, w.s32ClipRight - 6, w.s32ClipBottom + NVI.nWindowHeight / 2, TRUE);
@@ -730,12 +796,13 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWind
     pSaved->nBottom = w.s32ClipBottom;
     if (bMoved) T_CHART_vBackgroundChanges(pBitmap, &w, pSaved->aPixels.data(), moved.shift, &s_changes);
     pSaved->NVI = NVI;
+    pSaved->look = look;
     CHART_vCopyRows(pBitmap, pSaved, pSaved->aPixels.data(), TRUE);
     pSaved->bValid = TRUE;
   }
   // 17. The overlay, made from the kept picture where it can be.
   static T_CHART_LIST s_list;  // the view task's only
-  T_CHART_vListInto(&s_list, &NVI, &pSaved->composed.list);
+  T_CHART_vListInto(&s_list, &NVI, s_bAside ? nullptr : &pSaved->composed.list);
   T_NAV_vDrawChartOverlay(&NVI, TRUE, FALSE);
   T_CHART_vListInto(nullptr, nullptr);
   T_CHART_vCompose(&NVI, &w, 0, pSaved->aPixels.data(), !bReuse, &pSaved->composed, &s_list,
@@ -761,7 +828,7 @@ void T_CHART_vDrawChartInPopupWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINT
   NVI.ptCenterMM = {U_NAV_nFoldX(pChartCenterPosition->x), U_NAV_nClampY(pChartCenterPosition->y)};
   NVI.nPixelsPerMMM = (S32)(1u << (32 - NVI.nChartScale));
   CHART_vSetRotation(&NVI);
-  CHART_vRenderLatLonLines(&NVI);
+  CHART_vRenderLatLonLines(&NVI, CHART_eDatum());
   CHART_vRenderChartScale(&NVI, w.s32ClipRight - 6, w.s32ClipBottom + NVI.nWindowHeight / 2, TRUE);
   T_NAV_vDrawChartTwrSelected(&NVI, pTwrItemsToShow);
 }

@@ -103,7 +103,14 @@ static BOOLEAN HWY_bWindowOf(const BITMAP* pBitmap, const WINDOW_SPECIFICATION* 
   return w->s32ClipRight >= w->s32ClipLeft && w->s32ClipTop >= w->s32ClipBottom;
 }
 
+// The saved background of a layer and pane, or a slot taken for it; a frame
+// drawn aside has one of its own that it never reuses.
 static HWY_SAVED* HWY_pSavedFor(LAYER_ID eLayer, SPLIT_WINDOW_TYPE ePane) {
+  if (T_CHART_bDrawingAside()) {
+    static HWY_SAVED* s_pAside = new HWY_SAVED();
+    s_pAside->bValid = s_pAside->composed.bValid = FALSE;
+    return s_pAside;
+  }
   for (HWY_SAVED* p : s_apHwySaved) {
     if (p != nullptr && p->eLayer == eLayer && p->ePane == ePane) return p;
   }
@@ -389,7 +396,7 @@ void T_CHART_vDrawHighwayView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWi
   const BOOLEAN bOverlay = NVI.nEyeOffsetMM > 0 && NVI.nPixelsPerMMM > 0;
   static T_CHART_LIST s_list;  // the view task's only
   if (bOverlay) {
-    HWY_vListOverlay(&NVI, &s_list, &pSaved->composed.list);
+    HWY_vListOverlay(&NVI, &s_list, T_CHART_bDrawingAside() ? nullptr : &pSaved->composed.list);
   } else {
     T_CHART_vListInto(&s_list, &NVI);
     T_CHART_vListInto(nullptr, nullptr);

@@ -4,6 +4,7 @@
 
 #include "chart_test.h"
 #include "font_test.h"
+#include "t_chart_list.h"
 #include "u_language.h"
 #include "ui_texts.h"
 
@@ -123,27 +124,41 @@ TEST_F(Chart, GPSTextsAfterEightFrames) {
   EXPECT_FALSE(T_CHART_bGPSNoFix());
 }
 
+// The background is copied while the centre stays within half a pixel of
+// the one it was drawn for, exactly half a pixel included: the kept pixel
+// grid puts a boat there on the same centre, so a boat standing on that
+// line copies its still frames rather than drawing them anew.
 TEST_F(Chart, BackgroundIsReusedWhileTheCentreStaysWithinHalfAPixel) {
   Boat(0, kY);
   Set("SNCS", 20);  // 4,096 / 2^20 pixels a metre: half a pixel is 128 m
   Draw();
-  const std::vector<COLOR> first = Pixels();
-  // A reused frame copies its saved background: a changed background colour
-  // does not show.
-  const COLOR saved = gCOLOR_pcolColorTable[100];
-  gCOLOR_pcolColorTable[100] = 0x1234;
-  Boat(127, kY + 127);
+  const U32 drawn = T_CHART_u32BackgroundsDrawn();
+  for (const POINT& p : {POINT{127, 127}, POINT{128, 0}, POINT{-128, -128}}) {
+    Boat(p.x, kY + p.y);
+    Draw();
+    EXPECT_EQ(drawn, T_CHART_u32BackgroundsDrawn()) << p.x << ", " << p.y;
+  }
+  Boat(129, kY);
   Draw();
-  EXPECT_EQ(first, Pixels());
-  Boat(128, kY);
-  Draw();
-  EXPECT_EQ(0x1234, At(799, 479));
-  gCOLOR_pcolColorTable[100] = saved;
+  EXPECT_EQ(drawn + 1, T_CHART_u32BackgroundsDrawn());
   // Another pane never takes this pane's background.
-  Boat(128, kY);
   m_spec.currentLayer = (LAYER_ID)53;
   Draw();
-  EXPECT_EQ(saved, At(799, 479));
+  EXPECT_EQ(drawn + 2, T_CHART_u32BackgroundsDrawn());
+  // At zoom 17 half a pixel is 16 m: the still frames of a boat 16 m off the
+  // kept centre show the kept picture again.
+  m_spec.currentLayer = CHART_VIEW_PRIORITY;
+  Set("SNCS", 17);
+  Boat(0, kY);
+  Draw();
+  Boat(16, kY - 16);
+  Draw();
+  const U32 moved = T_CHART_u32BackgroundsDrawn();
+  for (int i = 0; i < 2; i++) {
+    Draw();
+    EXPECT_EQ(1u, T_CHART_lastCompose().u32How) << "still frame " << i;
+  }
+  EXPECT_EQ(moved, T_CHART_u32BackgroundsDrawn());
 }
 
 TEST_F(Chart, GridOnWholeMinutesAtZoom17) {
