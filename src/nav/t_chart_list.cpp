@@ -592,7 +592,7 @@ T_CHART_BOX LIST_box(NAV_VIEW_INFO* pNVI, const GR_CONTEXT* pState, const T_CHAR
       const FONT_DEF* pFont = (const FONT_DEF*)op.p;
       const POINT at = {op.x, op.y};
       if (s64TextEnd == LIST_MEASURE) {
-        if (!T_NAV_bTextShows(pNVI->pBitmap, at, pFont, bOutlined)) return T_CHART_empty();
+        if (!T_NAV_bTextShows(pNVI->pBitmap, at, pFont, pcText, bOutlined)) return T_CHART_empty();
         s64TextEnd = (S64)op.x + G_STRING_u32GetWidth(pFont, (const BYTE*)pcText);
       }
       if (s64TextEnd == LIST_NOTHING) return T_CHART_empty();

@@ -295,3 +295,7 @@ T_CHART_COMPOSE_REPORT T_CHART_lastCompose(void);
 // Makes every later T_CHART_vCompose draw its overlay whole (tests compare
 // mended pictures with whole ones).
 void T_CHART_vComposeWhole(BOOLEAN bWhole);
+// Every later picture made from a kept one is mended in these places of the
+// page too, as if something had changed there (tests: a kept picture mends
+// anywhere as drawing it whole would); none by default.
+void T_CHART_vMendAlso(const std::vector<T_CHART_BOX>& places);

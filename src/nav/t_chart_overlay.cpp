@@ -21,6 +21,7 @@
 #include "g_iconset.h"
 #include "g_image32.h"
 #include "g_string.h"
+#include "g_truetype.h"
 #include "gr_context.h"
 #include "gr_line.h"
 #include "h_database.h"
@@ -238,11 +239,20 @@ void T_NAV_vRenderPolyLineMM(POINT* pptBuffer, S32 nPointCount, NAV_VIEW_INFO* p
 }
 
 // Text stops at the bitmap's edges only: a pane's text is kept inside the
-// pane by narrowing the bitmap to it, and a line that would reach above or
-// below the pane is left out.
-static BOOLEAN OVL_bTextBitmap(const BITMAP* pBitmap, const FONT_DEF* pFont, S32 y, BITMAP* pOut) {
+// pane by narrowing the bitmap to it, and a line whose ink would reach above
+// or below the pane is left out, not cut through its letters. Round figures
+// and accents reach past the font's metrics, so near the pane's top and
+// bottom the text's own ink decides.
+static BOOLEAN OVL_bTextBitmap(const BITMAP* pBitmap, const FONT_DEF* pFont, S32 y, const char* sText, BITMAP* pOut) {
+  const S32 far = (S32)G_FONTS_u32GetHeight(pFont) + (S32)pFont->u32Ascender;
   if (y - (S32)G_FONTS_u32GetDescenderHeight(pFont) < pBitmap->s32ClipBottom ||
       y + (S32)G_FONTS_u32GetAscenderHeight(pFont) > pBitmap->s32ClipTop) {
+    return FALSE;
+  }
+  G_TEXT_BOX ink;
+  if ((y + far >= pBitmap->s32ClipTop || y - far <= pBitmap->s32ClipBottom) &&
+      G_TRUETYPE_M_bInkBox(sText, pFont, &ink) &&
+      (y + ink.top >= pBitmap->s32ClipTop || y + ink.bottom < pBitmap->s32ClipBottom)) {
     return FALSE;
   }
   *pOut = *pBitmap;
@@ -251,16 +261,18 @@ static BOOLEAN OVL_bTextBitmap(const BITMAP* pBitmap, const FONT_DEF* pFont, S32
   return TRUE;
 }
 
-BOOLEAN T_NAV_bTextShows(const BITMAP* pBitmap, POINT at, const FONT_DEF* pFont, BOOLEAN bOutlined) {
+BOOLEAN T_NAV_bTextShows(const BITMAP* pBitmap, POINT at, const FONT_DEF* pFont, const char* sText,
+                         BOOLEAN bOutlined) {
   BITMAP pane;
-  if (!bOutlined) return OVL_bTextBitmap(pBitmap, pFont, at.y, &pane);
-  return at.x - 1 >= pBitmap->s32ClipLeft && OVL_bTextBitmap(pBitmap, pFont, at.y - 1, &pane) &&
-         OVL_bTextBitmap(pBitmap, pFont, at.y + 1, &pane);
+  if (sText == nullptr) return FALSE;
+  if (!bOutlined) return OVL_bTextBitmap(pBitmap, pFont, at.y, sText, &pane);
+  return at.x - 1 >= pBitmap->s32ClipLeft && OVL_bTextBitmap(pBitmap, pFont, at.y - 1, sText, &pane) &&
+         OVL_bTextBitmap(pBitmap, pFont, at.y + 1, sText, &pane);
 }
 
 S32 T_NAV_s32PutText(BITMAP* pBitmap, COLOR colour, POINT at, const FONT_DEF* pFont, const char* sText) {
   BITMAP pane;
-  if (sText == nullptr || !OVL_bTextBitmap(pBitmap, pFont, at.y, &pane)) return INT32_MIN;
+  if (sText == nullptr || !OVL_bTextBitmap(pBitmap, pFont, at.y, sText, &pane)) return INT32_MIN;
   G_STRING_vPut(&pane, colour, &at, pFont, (const BYTE*)sText);
   return at.x;
 }
@@ -273,8 +285,7 @@ void T_NAV_vPutText(BITMAP* pBitmap, COLOR colour, POINT at, const FONT_DEF* pFo
 S32 T_NAV_s32RenderOutlinedName(BITMAP* pBitmap, POINT at, const FONT_DEF* pFont, const char* sName, COLOR text,
                                 COLOR outline) {
   BITMAP pane;
-  if (sName == nullptr || !T_NAV_bTextShows(pBitmap, at, pFont, TRUE) ||
-      !OVL_bTextBitmap(pBitmap, pFont, at.y, &pane)) {
+  if (!T_NAV_bTextShows(pBitmap, at, pFont, sName, TRUE) || !OVL_bTextBitmap(pBitmap, pFont, at.y, sName, &pane)) {
     return INT32_MIN;
   }
   pane.pixels_wide -= 1;

@@ -187,11 +187,12 @@ void T_NAV_vPutText(BITMAP* pBitmap, COLOR colour, POINT at, const FONT_DEF* pFo
 void T_NAV_vRenderOutlinedName(BITMAP* pBitmap, POINT at, const FONT_DEF* pFont, const char* sName, COLOR text,
                                COLOR outline);
 // The same two, giving where the pen stopped, INT32_MIN when the text was
-// left out; and whether text at this anchor shows at all.
+// left out; and whether the text at this anchor shows at all.
 S32 T_NAV_s32PutText(BITMAP* pBitmap, COLOR colour, POINT at, const FONT_DEF* pFont, const char* sText);
 S32 T_NAV_s32RenderOutlinedName(BITMAP* pBitmap, POINT at, const FONT_DEF* pFont, const char* sName, COLOR text,
                                 COLOR outline);
-BOOLEAN T_NAV_bTextShows(const BITMAP* pBitmap, POINT at, const FONT_DEF* pFont, BOOLEAN bOutlined);
+BOOLEAN T_NAV_bTextShows(const BITMAP* pBitmap, POINT at, const FONT_DEF* pFont, const char* sText,
+                         BOOLEAN bOutlined);
 const FONT_DEF* T_NAV_pFont14(void);
 const FONT_DEF* T_NAV_pFont17(void);
 // A position relative to the view centre, x the short way round the globe.

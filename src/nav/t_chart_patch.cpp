@@ -34,9 +34,11 @@ static constexpr S64 PATCH_JOIN_WASTE = 1024;
 
 static T_CHART_COMPOSE_REPORT s_report;
 static BOOLEAN s_bWhole;
+static std::vector<T_CHART_BOX> s_alsoMended;
 
 T_CHART_COMPOSE_REPORT T_CHART_lastCompose(void) { return s_report; }
 void T_CHART_vComposeWhole(BOOLEAN bWhole) { s_bWhole = bWhole; }
+void T_CHART_vMendAlso(const std::vector<T_CHART_BOX>& places) { s_alsoMended = places; }
 
 // ---------------------------------------------------------------------------
 // Lining up two lists
@@ -333,7 +335,7 @@ static PATCH_HOW PATCH_eLineUp(NAV_VIEW_INFO* pNVI, const T_CHART_LIST* pOld, T_
     PATCH_vMeasure(pNVI, pNew, j);
     s_changed.push_back({keyNew == keyOld ? i++ : NONE, j++});
   }
-  if (s_changed.empty() && pMovedPlaces == nullptr) return PATCH_SAME;
+  if (s_changed.empty() && pMovedPlaces == nullptr && s_alsoMended.empty()) return PATCH_SAME;
   // Patterned stretches lie inside elements (a list is ordered only then),
   // so only the measured elements need their boxes united.
   LIST_vUniteRuns(pNew);
@@ -355,6 +357,7 @@ static PATCH_HOW PATCH_eLineUp(NAV_VIEW_INFO* pNVI, const T_CHART_LIST* pOld, T_
     pPlaces->insert(pPlaces->end(), pMovedPlaces->begin(), pMovedPlaces->end());
     PATCH_vEdges(pNVI, pNew, *pInner, pPlaces);
   }
+  pPlaces->insert(pPlaces->end(), s_alsoMended.begin(), s_alsoMended.end());
   PATCH_vGather(pPlaces, window);
   S64 area = 0;
   for (const T_CHART_BOX& b : *pPlaces) area += ((S64)b.x1 - b.x0 + 1) * ((S64)b.y1 - b.y0 + 1);

@@ -26,6 +26,12 @@ static std::string GOLDEN_outDir(void) {
   return out;
 }
 
+std::string GOLDEN_Save(const std::string& name, const GOLDEN_PICTURE& picture) {
+  const std::string path = GOLDEN_outDir() + "/" + name + ".png";
+  GOLDEN_bWritePng(path, picture.u32Width, picture.u32Height, GOLDEN_rgbFromPicture(picture), nullptr);
+  return path;
+}
+
 static BOOLEAN GOLDEN_bUpdating(void) {
   const char* v = getenv("UPDATE_GOLDEN");
   return v != nullptr && strcmp(v, "1") == 0;

@@ -42,6 +42,9 @@ BOOLEAN GOLDEN_bReadPng(const std::string& path, U32* pu32Width, U32* pu32Height
                         std::string* pError);
 // The picture widened to 8-bit RGB.
 std::vector<U8> GOLDEN_rgbFromPicture(const GOLDEN_PICTURE& picture);
+// Writes the picture as <name>.png where mismatches' pictures go, for a
+// test that compares two pictures of its own; the file's path.
+std::string GOLDEN_Save(const std::string& name, const GOLDEN_PICTURE& picture);
 
 // The page on display of a host rig: its dev/fb0 holds four 800 x 480 RGB565
 // pages and dev/fb0.page names the one shown. Top row first; empty when it
