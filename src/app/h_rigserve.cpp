@@ -228,8 +228,10 @@ size_t H_RIGSERVE_szValue(const char* pcKey, char* pcOut, size_t size) {
   // screen. The language is taken once, so the text is read in the form it
   // was made in.
   const unsigned nLanguage = nCurrentLanguage();
-  char acText[MENU_VALUE_TEXT], acShown[3 * MENU_VALUE_TEXT] = "";
-  if (RIGSERVE_bShown(id, nLanguage, acText, sizeof acText)) {
+  // Two zero bytes past what the row may write end a wide text however it
+  // was cut.
+  char acText[MENU_VALUE_TEXT + 2] = {}, acShown[3 * MENU_VALUE_TEXT] = "";
+  if (RIGSERVE_bShown(id, nLanguage, acText, MENU_VALUE_TEXT)) {
     RIGSERVE_szUtf8(acText, nLanguage, acShown, sizeof acShown);
   }
   const char* pcEquals = acShown[0] != '\0' ? " = " : "";
