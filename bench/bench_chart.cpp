@@ -18,13 +18,17 @@
 // store after a fix or a turn, its tracks traced anew, at most 100x.
 // copied counts the frames that showed the kept picture of the overlay
 // again, only the boat (on the highway also the sky and compass) drawn over
-// it.
+// it. changed counts the frames whose pixels differ from the frame before:
+// all of ship_moved, zoomed, turned and the highway's boat_moved; on the
+// chart, boat_moved's fixes that move it by half a pixel or more; none of
+// unchanged and redrawn, which draw the same picture again.
 
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,23 +68,40 @@ unsigned long long ReadBytes(void) {
   return v;
 }
 
+// Counts the frames whose pixels differ from the frame before, outside the
+// timing.
+struct CHANGED {
+  std::vector<U8> previous;
+  int n = 0;
+  explicit CHANGED(const BITMAP* pPage) : previous((const U8*)pPage->pBuffer, (const U8*)pPage->pBuffer + kFrameBytes) {}
+  void After(const BITMAP* pPage) {
+    if (memcmp(previous.data(), pPage->pBuffer, kFrameBytes) == 0) return;
+    n++;
+    memcpy(previous.data(), pPage->pBuffer, kFrameBytes);
+  }
+};
+
 // Report k of target i: the targets lie across the screen round the boat
-// at 52.2 N 4.2 E (zoom 17 shows some 0.37 degrees of longitude by 0.14 of
-// latitude); each new report moves the ship 22 m north and turns it 4
-// degrees, and the next one back.
+// at 52.2 N 4.2 E, in three rows above it and three below, 0.026 to 0.038
+// degrees of latitude off and within 0.108 of longitude (zoom 17 shows a
+// ship within some 0.042 and 0.114), clear of the full store's waypoints,
+// which cover every ship within some 0.02 and 0.05 of the boat. Each new
+// report moves the ship 22 m north and turns it 4 degrees, and the next one
+// back.
 std::string Ship(U32 i, int k) {
-  const double dLat = 52.2 + ((int)(i % 13) - 6) * 0.009 + (k % 2) * 0.0002;
-  const double dLon = 4.2 + ((int)(i % 23) - 11) * 0.014;
+  const int row = (int)(i % 6), column = (int)(i % 25) - 12;
+  const double dLat = 52.2 + (row < 3 ? -1 : 1) * (0.026 + 0.006 * (row % 3)) + (k % 2) * 0.0002;
+  const double dLon = 4.2 + column * 0.009;
   return BENCH_AisReportAt(1000 + 2 * i, dLat, dLon, ((int)i * 97 + (k % 2) * 40) % 3600, 50 + (int)i % 200);
 }
 
 // Report k of target i on the highway's ground ahead of the boat (heading
-// 30 degrees; at zoom 17 the ground reaches some 5 km): the first kAhead
-// targets lie 0.8 to 2.9 km ahead, a little to either side, and move and
-// turn as in Ship.
+// 30 degrees; at zoom 17 the ground reaches some 2 km, and the sky band
+// covers what lies beyond): the first kAhead targets lie 0.4 to 1.45 km
+// ahead, a little to either side, and move and turn as in Ship.
 constexpr U32 kAhead = 4;
 std::string ShipAhead(U32 i, int k) {
-  const double dKm = 0.8 + 0.7 * i, dBearing = (30.0 + (i % 2 ? 6.0 : -6.0)) * M_PI / 180;
+  const double dKm = 0.4 + 0.35 * i, dBearing = (30.0 + (i % 2 ? 6.0 : -6.0)) * M_PI / 180;
   const double dLat = 52.2 + dKm * cos(dBearing) / 111.2 + (k % 2) * 0.0002;
   const double dLon = 4.2 + dKm * sin(dBearing) / (111.2 * cos(52.2 * M_PI / 180));
   return BENCH_AisReportAt(1000 + 2 * i, dLat, dLon, ((int)i * 97 + (k % 2) * 40) % 3600, 50 + (int)i % 200);
@@ -184,6 +205,27 @@ struct SCENE {
   }
 };
 
+// Each ship the row moves must be one the frame shows: its next report
+// changes the picture (a ship off the screen, or under the highway's sky
+// band, would time frames that change nothing as reports). Leaves every
+// ship where it was, and the frame drawn.
+bool EveryMovedShipShows(SCENE* pScene, BITMAP* pPage, const std::function<void()>& draw, std::string* pWhy) {
+  const U32 u32Moving = pScene->bAhead ? kAhead : pScene->u32Targets;
+  for (U32 i = 0; i < u32Moving; i++) {
+    draw();
+    const std::vector<U8> before((const U8*)pPage->pBuffer, (const U8*)pPage->pBuffer + kFrameBytes);
+    for (int k : {1, 0}) {
+      T_NMEA_bAisDecodeVDM((pScene->bAhead ? ShipAhead(i, k) : Ship(i, k)).c_str(), T_NMEA_u32AisNow());
+      draw();
+      if (k == 1 && memcmp(before.data(), pPage->pBuffer, kFrameBytes) == 0) {
+        *pWhy = "ship " + std::to_string(i) + " moves off the drawn ground";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 WINDOW_SPECIFICATION Window(S32 nLayer, SPLIT_WINDOW_TYPE ePane, WINDOW_LOCATION w) {
   WINDOW_SPECIFICATION window{};
   window.currentLayer = (LAYER_ID)nLayer;
@@ -198,7 +240,13 @@ void BM_ChartFrame(benchmark::State& state, CHANGE eChange) {
   BITMAP* pPage = G_BUFFERS_pCreateFullScreenBitmap();
   std::vector<U8> copy(kFrameBytes);
   WINDOW_SPECIFICATION windowSpec = Window(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, {0, 479, 799, 0});
+  std::string why;
+  if (eChange == kShipMoved &&
+      !EveryMovedShipShows(&scene, pPage, [&] { T_CHART_vDrawChartView(pPage, &windowSpec); }, &why)) {
+    state.SkipWithError(why.c_str());
+  }
   T_CHART_vDrawChartView(pPage, &windowSpec);
+  CHANGED changed(pPage);
   BENCH_PAIR pair, kept, redrawn;
   unsigned long long bytes = 0, frames = 0, copied = 0;
   // What reading the counter itself costs.
@@ -215,6 +263,7 @@ void BM_ChartFrame(benchmark::State& state, CHANGE eChange) {
     bytes += read > probe ? read - probe : 0;
     frames++;
     copied += T_CHART_lastCompose().u32How == 1;
+    changed.After(pPage);
     // Which kind of frame the boat's fix made.
     BENCH_PAIR* pKind = T_CHART_u32BackgroundsDrawn() != u32Backgrounds ? &redrawn : &kept;
     pKind->dOurs += dOurs;
@@ -224,6 +273,7 @@ void BM_ChartFrame(benchmark::State& state, CHANGE eChange) {
   G_BUFFERS_vFreeFullScreenBitmap(pPage);
   state.counters["x_memcpy"] = BENCH_dRatio(pair);
   state.counters["copied"] = (double)copied;
+  state.counters["changed"] = changed.n;
   if (eChange == kBoatMoved) {
     state.counters["x_memcpy_kept"] = BENCH_dRatio(kept);
     state.counters["x_memcpy_redrawn"] = BENCH_dRatio(redrawn);
@@ -250,7 +300,8 @@ BENCHMARK_CAPTURE(BM_ChartFrame, zoomed, kZoomed)->Apply(ChartRows);
 // view with it, so that every such frame is drawn anew. Each frame is timed
 // in the same loop as a memcpy of one frame (x_memcpy) and as the
 // full-screen chart frame of the same store after the same change
-// (x_chart). retraced counts the frames that traced a track anew.
+// (x_chart). retraced counts the frames that traced a track anew, changed
+// those whose pixels changed (the whole page, both panes of a split).
 void BM_HighwayFrame(benchmark::State& state, CHANGE eChange) {
   const bool bFull = state.range(0) != 0, bSplit = state.range(1) != 0;
   SCENE scene = {Store(bFull), bFull ? AIS_MAX_TARGETS : 20};
@@ -273,8 +324,11 @@ void BM_HighwayFrame(benchmark::State& state, CHANGE eChange) {
     u32How = T_CHART_lastCompose().u32How;
     if (bSplit) drawChart(&chart);
   };
+  std::string why;
+  if (eChange == kShipMoved && !EveryMovedShipShows(&scene, pPage, ours, &why)) state.SkipWithError(why.c_str());
   // Every kept picture made before the loop.
   ours();
+  CHANGED changed(pPage);
   drawChart(&fullChart);
   BENCH_PAIR vsCopy, vsChart;
   int turn = 0, copied = 0, retraced = 0;
@@ -289,10 +343,12 @@ void BM_HighwayFrame(benchmark::State& state, CHANGE eChange) {
     vsChart.dOurs += BENCH_dTimePair(state, &vsCopy, ours, [&] { memcpy(copy.data(), pPage->pBuffer, kFrameBytes); });
     copied += u32How == 1;
     retraced += T_CHART_u32HighwayTraces() != u32Traces;
+    changed.After(pPage);
     vsChart.dPeer += BENCH_dTime([&] { drawChart(&fullChart); });
   }
   state.counters["copied"] = copied;
   state.counters["retraced"] = retraced;
+  state.counters["changed"] = changed.n;
   G_BUFFERS_vFreeFullScreenBitmap(pPage);
   state.counters["x_memcpy"] = BENCH_dRatio(vsCopy);
   state.counters["x_chart"] = BENCH_dRatio(vsChart);

@@ -1,8 +1,8 @@
 // Answers a tester's questions about the running unit on a host rig: the
 // value of one database key, each task's state and counters, and what the
-// menus hold. It only
-// reads, and only on a rig: the socket lives in the rig's directory, so a
-// unit on its board (no VELMORA_DEVROOT) never offers it.
+// menus hold, its texts in UTF-8. It only reads, and only on a rig: the
+// socket lives in the rig's directory, so a unit on its board (no
+// VELMORA_DEVROOT) never offers it.
 
 #include "h_rigserve.h"
 
@@ -21,13 +21,130 @@
 #include "h_dbtable.h"
 #include "linuxsvc.h"
 #include "t_menu.h"
+#include "t_menustore.h"
+#include "t_menuvalue.h"
 #include "u_convert.h"
+#include "u_language.h"
+#include "ui_texts.h"
 
 static const char* const RIGSERVE_SOCKET = "/tmp/velmora/rig.sock";
 // A client that does not send its line, or does not read the answer, is
 // dropped after this long; the next one is served.
 constexpr int RIGSERVE_CLIENT_MS = 1000;
 constexpr size_t RIGSERVE_REQUEST_BYTES = 64;
+
+// ---------------------------------------------------------------------------
+// The unit's texts in UTF-8, so that the rig's tools print them in the
+// letters the screen draws, whatever page or form the unit keeps them in
+
+// Appends the code in UTF-8 and a terminator; the length it leaves, unchanged
+// when the code does not fit.
+static size_t RIGSERVE_szPutCode(U32 u32Code, char* pcOut, size_t size, size_t used) {
+  static const U8 s_au8Lead[] = {0x00, 0x00, 0xC0, 0xE0, 0xF0};
+  const size_t n = u32Code < 0x80 ? 1 : u32Code < 0x800 ? 2 : u32Code < 0x10000 ? 3 : 4;
+  U8 au8[4];
+  for (size_t i = n - 1; i > 0; i--, u32Code >>= 6) au8[i] = (U8)(0x80 | (u32Code & 0x3F));
+  au8[0] = (U8)(s_au8Lead[n] | u32Code);
+  if (used + n >= size) return used;
+  memcpy(pcOut + used, au8, n);
+  pcOut[used + n] = '\0';
+  return used + n;
+}
+
+// The code of the byte in the page: the first row that holds it, or with
+// u32Block (3 Greek, 4 Cyrillic) a later row in that block, where a Greek
+// capital or a Cyrillic letter drawn like a Latin one shares the Latin
+// letter's byte. 0 when no row holds the byte.
+static U32 RIGSERVE_u32Code(U8 u8Byte, int nPage, U32 u32Block) {
+  U32 u32First = 0;
+  for (const UNICODE_TABLE_ROW& row : Unicode_Table_Hex) {
+    if (row.charMap[nPage] != u8Byte) continue;
+    if (u32First == 0) {
+      u32First = row.uniValue;
+      if (u32Block == 0 || u32First >= 0x100) return u32First;
+    } else if (row.uniValue >> 8 == u32Block) {
+      return row.uniValue;
+    }
+  }
+  return u32First;
+}
+
+static BOOLEAN RIGSERVE_bLetter(U32 u32Code) {
+  return (u32Code | 0x20) - 'a' < 26 || u32Code == 0xB5 ||
+         (u32Code >= 0xC0 && u32Code < 0x2000 && u32Code != 0xD7 && u32Code != 0xF7);
+}
+
+// An 8-bit text of the page, word by word: a letter a word shares with Latin
+// takes the word's Greek or Cyrillic when another letter of it has one. A
+// byte no row holds is ASCII's (a tab), or unknown above it.
+static size_t RIGSERVE_szFromPage(const U8* pu8Text, int nPage, char* pcOut, size_t size, size_t used) {
+  while (*pu8Text != 0) {
+    size_t n = 0;
+    U32 u32Block = 0;
+    for (U32 u; pu8Text[n] != 0 && RIGSERVE_bLetter(u = RIGSERVE_u32Code(pu8Text[n], nPage, 0)); n++) {
+      if (u >> 8 == 3 || u >> 8 == 4) u32Block = u >> 8;
+    }
+    if (n == 0) n = 1;
+    for (size_t i = 0; i < n; i++) {
+      U32 u = RIGSERVE_u32Code(pu8Text[i], nPage, u32Block);
+      if (u == 0) u = pu8Text[i] < 0x80 ? pu8Text[i] : 0xFFFD;
+      const size_t next = RIGSERVE_szPutCode(u, pcOut, size, used);
+      if (next == used) return used;
+      used = next;
+    }
+    pu8Text += n;
+  }
+  return used;
+}
+
+// A wide text: 16-bit big-endian units up to a zero unit.
+static size_t RIGSERVE_szFromWide(const U8* pu8Text, char* pcOut, size_t size, size_t used) {
+  for (const U8* p = pu8Text; p[0] != 0 || p[1] != 0; p += 2) {
+    U32 u = (U32)p[0] << 8 | p[1];
+    const U32 u32Low = (U32)p[2] << 8 | p[3];
+    if (u >= 0xD800 && u < 0xDC00 && (p[2] != 0 || p[3] != 0) && u32Low >= 0xDC00 && u32Low < 0xE000) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (u32Low - 0xDC00);
+      p += 2;
+    } else if (u >= 0xD800 && u < 0xE000) {
+      u = 0xFFFD;
+    }
+    const size_t next = RIGSERVE_szPutCode(u, pcOut, size, used);
+    if (next == used) return used;
+    used = next;
+  }
+  return used;
+}
+
+// A text of nLanguage, in that language's form, as UTF-8 in pcOut (always
+// terminated); the length written.
+static size_t RIGSERVE_szUtf8(const char* pcText, unsigned nLanguage, char* pcOut, size_t size) {
+  if (size == 0) return 0;
+  pcOut[0] = '\0';
+  const U8* pu8Text = (const U8*)pcText;
+  if (nLanguage >= LANGUAGE_FIRST_WIDE) return RIGSERVE_szFromWide(pu8Text, pcOut, size, 0);
+  const int nPage = nLanguage < LANGUAGE_COUNT && g_eFontSet[nLanguage] == FONT_SET_2 ? 1 : 0;
+  return RIGSERVE_szFromPage(pu8Text, nPage, pcOut, size, 0);
+}
+
+// The value as the first menu row that sets the key shows it in nLanguage,
+// in that language's form; FALSE when no row sets it. T_MENU_bValueText
+// gives it in English, where a wide language's name is an English word.
+static BOOLEAN RIGSERVE_bShown(FOURCHARID key, unsigned nLanguage, char* pcOut, U32 u32Size) {
+  BOOLEAN bFound = FALSE;
+  L_MUTEX_LockWait(RES_MENU);
+  for (U16 i = 0; i < MENU_MAX_ITEMS && !bFound; i++) {
+    const MENU_ITEM* pItem = T_MENUSTORE_pItem(i);
+    const MENU_ITEM_KIND e = pItem->value.eKind;
+    bFound = pItem->bUsed && pItem->value.key == key &&
+             (e == MENU_ITEM_SELECTOR || e == MENU_ITEM_SLIDER || e == MENU_ITEM_PROGRESS_BAR ||
+              e == MENU_ITEM_VAR_STEP_SLIDER);
+    MENU_CHOICE_POSITION ePosition;
+    float fFraction;
+    if (bFound) T_MENUVALUE_vShow(&pItem->value, FALSE, nLanguage, pcOut, u32Size, &ePosition, &fFraction);
+  }
+  L_MUTEX_Unlock(RES_MENU);
+  return bFound;
+}
 
 // ---------------------------------------------------------------------------
 // The answers
@@ -74,14 +191,17 @@ static BOOLEAN RIGSERVE_bKeyName(const char* pcKey) {
   return TRUE;
 }
 
-// The number as stored and, where the user chooses a unit, as the user reads it.
-static int RIGSERVE_nFloat(const char* pcKey, float fValue, DATA_TYPE eType, const char* pcShown, const char* pcStale,
-                           char* pcOut, size_t size) {
+// The number as stored and, where the user chooses a unit, as the user reads
+// it; pcShown is UTF-8.
+static int RIGSERVE_nFloat(const char* pcKey, float fValue, DATA_TYPE eType, unsigned nLanguage, const char* pcShown,
+                           const char* pcStale, char* pcOut, size_t size) {
   const UNIT_TYPE eUnits = H_DATABASE_CurrentUnits(eType);
   if (*pcShown != '\0') return snprintf(pcOut, size, "%s %.6g = %s%s\n", pcKey, (double)fValue, pcShown, pcStale);
   if (eUnits == U_NONE) return snprintf(pcOut, size, "%s %.6g%s\n", pcKey, (double)fValue, pcStale);
+  char acUnits[64];
+  RIGSERVE_szUtf8(H_DATABASE_pcUnitsString(eUnits, nLanguage), nLanguage, acUnits, sizeof acUnits);
   return snprintf(pcOut, size, "%s %.6g = %.2f %s%s\n", pcKey, (double)fValue,
-                  dConvertFromInternal(fValue, eType, eUnits), H_DATABASE_pcUnitsString(eUnits, 0), pcStale);
+                  dConvertFromInternal(fValue, eType, eUnits), acUnits, pcStale);
 }
 
 size_t H_RIGSERVE_szValue(const char* pcKey, char* pcOut, size_t size) {
@@ -104,9 +224,16 @@ size_t H_RIGSERVE_szValue(const char* pcKey, char* pcOut, size_t size) {
   }
   const char* pcStale = bValid ? "" : " (stale)";
   // A setting a menu row sets reads as the row shows it: the name of its
-  // choice, or "Auto" rather than a depth of 0 m.
-  char acShown[64] = "";
-  T_MENU_bValueText(id, acShown, sizeof acShown);
+  // choice, or "Auto" rather than a depth of 0 m, in the language on the
+  // screen. The language is taken once, so the text is read in the form it
+  // was made in.
+  const unsigned nLanguage = nCurrentLanguage();
+  // Two zero bytes past what the row may write end a wide text however it
+  // was cut.
+  char acText[MENU_VALUE_TEXT + 2] = {}, acShown[3 * MENU_VALUE_TEXT] = "";
+  if (RIGSERVE_bShown(id, nLanguage, acText, MENU_VALUE_TEXT)) {
+    RIGSERVE_szUtf8(acText, nLanguage, acShown, sizeof acShown);
+  }
   const char* pcEquals = acShown[0] != '\0' ? " = " : "";
   const DATA_TYPE eType = attributes.DataType;
   const U32 u = value.u32Val;
@@ -117,7 +244,7 @@ size_t H_RIGSERVE_szValue(const char* pcKey, char* pcOut, size_t size) {
   } else {
     switch (H_DATABASE_DataType(eType)) {
       case DF_FLOAT:
-        n = RIGSERVE_nFloat(pcKey, value.fVal, eType, acShown, pcStale, pcOut, size);
+        n = RIGSERVE_nFloat(pcKey, value.fVal, eType, nLanguage, acShown, pcStale, pcOut, size);
         break;
       case DF_SIGNED32:
         n = snprintf(pcOut, size, "%s %d%s%s%s\n", pcKey, (int)value.s32Val, pcEquals, acShown, pcStale);
@@ -158,7 +285,9 @@ static void RIGSERVE_vAnswer(int fd) {
   } else if (strcmp(acRequest, "status") == 0) {
     length = H_RIGSERVE_szStatus(s_acAnswer, sizeof s_acAnswer);
   } else if (strcmp(acRequest, "menus") == 0) {
-    length = T_MENU_szMap(s_acAnswer, sizeof s_acAnswer);
+    static char s_acMap[sizeof s_acAnswer];
+    T_MENU_szMap(s_acMap, sizeof s_acMap);
+    length = RIGSERVE_szUtf8(s_acMap, LANGUAGE_ENGLISH, s_acAnswer, sizeof s_acAnswer);
   } else {
     length = (size_t)snprintf(s_acAnswer, sizeof s_acAnswer, "? ask \"db KEY\", \"status\" or \"menus\"\n");
   }

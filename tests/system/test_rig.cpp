@@ -187,6 +187,54 @@ TEST(Rig, TheRunningUnitTellsAKeysValueAndItsTasksCounters) {
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
 }
 
+// The first byte below 0x20 that is neither a line end nor one of the menu
+// map's tabs, as its offset; npos when there is none.
+size_t ControlByte(const std::string& text) {
+  for (size_t i = 0; i < text.size(); i++) {
+    if ((unsigned char)text[i] < 0x20 && text[i] != '\n' && text[i] != '\t') return i;
+  }
+  return std::string::npos;
+}
+
+// A unit started in each language prints its name and a named setting in
+// the letters its menu row draws them in, as data/text/po translates them:
+// the Greek capitals, and the Russian and Bulgarian letters drawn like Latin
+// ones, share the Latin letters' bytes in the unit's code pages, and the
+// Asian set's names are wide texts. No answer holds a control byte.
+TEST(Rig, TheUnitsTextsArePrintedInTheirOwnLettersInEveryScript) {
+  struct LANGUAGE_ROW {
+    uint32_t language;
+    const char* name;
+    const char* meters;
+  };
+  const LANGUAGE_ROW rows[] = {
+      {16, "Русский", "Метры"}, {17, "Български", "Метри"}, {6, "Ελληνικά", "Μέτρα"},
+      {22, "日本語", "メートル"},   {24, "简体中文", "米"},
+  };
+  for (const LANGUAGE_ROW& row : rows) {
+    const std::string in = " in language " + std::to_string(row.language);
+    RIG_GUARD rig{TEST_MakeTempDir("velmora-rig")};
+    ASSERT_NO_FATAL_FAILURE(MakeRig(rig.dir));
+    const TEST_TEMP_DIR base{TEST_MakeTempDir("velmora-base")};
+    // The Asian languages are offered once the unit starts in their set.
+    SeedUnit(base.dir, {{"SQCD", 1}, {"SLNS", row.language >= 22}, {"SLNG", row.language}, {"SUDP", 10}});
+    auto unit = Start(rig.dir, base.dir);
+    const std::vector<std::string> utf8 = {"LC_ALL=C.UTF-8"};
+    EXPECT_EQ("SLNG " + std::to_string(row.language) + " = " + row.name + "\n",
+              ToolRun(rig.dir, {"db", "SLNG"}, utf8).out)
+        << in;
+    EXPECT_EQ(std::string("SUDP 10 = ") + row.meters + "\n", ToolRun(rig.dir, {"db", "SUDP"}, utf8).out) << in;
+    for (const char* command : {"status", "menus"}) {
+      const TEST_RESULT r = ToolRun(rig.dir, {command}, utf8);
+      EXPECT_EQ(0, r.status) << command << in << r.err;
+      const size_t at = ControlByte(r.out);
+      EXPECT_EQ(std::string::npos, at) << command << in << ": " << r.out.substr(at == std::string::npos ? 0 : at, 40);
+    }
+    TEST_Signal(unit.get(), SIGTERM);
+    EXPECT_EQ(std::string::npos, TEST_Finish(std::move(unit)).out.find("error:")) << in;
+  }
+}
+
 // Without a display the window cannot open: the tool says so and stops.
 TEST(Rig, TheViewWindowWithoutADisplayIsRefused) {
   RIG_GUARD rig{TEST_MakeTempDir("velmora-rig")};

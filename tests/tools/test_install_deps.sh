@@ -3,7 +3,8 @@
 # also has the board's armhf packages installs nothing twice, and a package
 # present only for armhf is installed for the host. Both install scripts
 # wait, saying so, while another install holds the package manager's lock,
-# and install once it is free; an error of another kind ends them at once.
+# and install once it is free; a lock that never frees ends the install after
+# one wait for all its calls; an error of another kind ends them at once.
 set -euo pipefail
 script="$1/tools/install-deps.sh"
 work=$(mktemp -d)
@@ -89,9 +90,8 @@ $expected
 got
 $(cat "$STUB_LOG")"
 
-# Another install holds the lock (the board's packages are all missing for
-# the cross script) until each script has said it waits.
-for s in "$script" "$1/tools/install-cross-deps.sh"; do
+# Another install takes the lock and holds it until $work/free appears.
+hold_lock() {
   rm -f "$work/held" "$work/free"
   (
     flock 9
@@ -100,14 +100,39 @@ for s in "$script" "$1/tools/install-cross-deps.sh"; do
   ) 9>"$STUB_LOCK" &
   until_true '[ -e "$work/held" ]' || fail "the stand-in install never took the lock"
   : > "$STUB_LOG"
+}
+
+# Another install holds the lock (the board's packages are all missing for
+# the cross script) until each script has said it waits.
+for s in "$script" "$1/tools/install-cross-deps.sh"; do
+  hold_lock
   "$s" > "$work/out" 2>&1 &
   run=$!
   until_true 'grep -q "Waiting for the package manager" "$work/out"' ||
     fail "$s did not say it waits for the lock: $(cat "$work/out")"
+  # The README's ten minutes, for the whole install.
+  grep -q "up to 10 minutes" "$work/out" || fail "$s did not say how long it waits: $(cat "$work/out")"
   touch "$work/free"
   wait "$run" || fail "$s ended with status $? once the lock was free: $(cat "$work/out")"
   grep -q "^apt-get install -y" "$STUB_LOG" || fail "$s installed nothing once the lock was free: $(cat "$STUB_LOG")"
 done
+
+# A lock held through every call and never freed: the install waits the
+# README's ten minutes in all, shortened here, and not for each call (three
+# index updates and the install), saying so once, then gives up saying why.
+grep -q "wait for it, up to ten minutes" "$1/README.md" || fail "the README no longer says how long the install waits"
+hold_lock
+status=0
+start=$SECONDS
+VELMORA_APT_WAIT_SECONDS=4 timeout 40 "$script" > "$work/out" 2>&1 || status=$?
+waited=$((SECONDS - start))
+touch "$work/free"
+[ "$status" = 100 ] || fail "a lock that never freed ended the install with status $status: $(cat "$work/out")"
+{ [ "$waited" -ge 3 ] && [ "$waited" -le 10 ]; } || fail "the install waited $waited s for a 4 s bound: $(cat "$work/out")"
+[ "$(grep -c "Waiting" "$work/out")" = 1 ] || fail "the wait was not said once: $(cat "$work/out")"
+grep -q "still held after 4 s of waiting" "$work/out" || fail "the install did not say why it ended: $(cat "$work/out")"
+[ ! -s "$STUB_LOG" ] || fail "apt-get ran under the lock: $(cat "$STUB_LOG")"
+wait
 
 # Any other refusal is told at once, and not made again.
 : > "$STUB_LOG"
