@@ -7,7 +7,6 @@
 
 #include <string.h>
 
-#include <algorithm>
 #include <mutex>
 
 #include "h_database.h"
@@ -201,40 +200,35 @@ static BOOLEAN LAYER_bTake(U32 u32RootMask, BOOLEAN bAllLevels) {
   return s_picture.u32Levels > 0;
 }
 
-static BOOLEAN LAYER_bLineWhole(const MENU_PANEL_BOX* pLine, void* pLayer) {
+// Which level of which layer a line belongs to.
+typedef struct tag_LAYER_LEVEL {
+  LAYER_ID layer;
+  U32 u32Level;
+} LAYER_LEVEL;
+
+static BOOLEAN LAYER_bLineWhole(const MENU_PANEL_BOX* pLine, void* pLevel) {
   const VIEWAREA_BOX box = {pLine->at.x, pLine->at.y, (S32)pLine->u32Width, (S32)pLine->u32Height};
-  return U_VIEWAREA_bLineWhole(*(const LAYER_ID*)pLayer, &box);
+  const LAYER_LEVEL* p = (const LAYER_LEVEL*)pLevel;
+  return U_VIEWAREA_bLevelLineWhole(p->layer, p->u32Level, &box);
 }
 
-// Grows pCovered (w 0: nothing yet) to take in a level's box.
-static void LAYER_vTakeIn(VIEWAREA_BOX* pCovered, const MENU_PANEL_BOX& box) {
-  const S32 right = box.at.x + (S32)box.u32Width, top = box.at.y + (S32)box.u32Height;
-  if (pCovered->w > 0) {
-    const S32 left = std::min(pCovered->x, box.at.x), bottom = std::min(pCovered->y, box.at.y);
-    *pCovered = {left, bottom, std::max(pCovered->x + pCovered->w, right) - left,
-                 std::max(pCovered->y + pCovered->h, top) - bottom};
-  } else {
-    *pCovered = {box.at.x, box.at.y, (S32)box.u32Width, (S32)box.u32Height};
-  }
-}
-
-// Draws levels u32From on, each cascaded from the one before; a dialog over
-// a level leaves its lines whole or hides them whole, and a readout the
-// levels would cut is left out while they are open.
+// Draws levels u32From on, each cascaded from the one before. Each level
+// leaves out its lines that a dialog or a level over it would cut, and tells
+// what it covers, so that a readout it would cut is left out while it is open.
 static void LAYER_vDraw(BITMAP* pBitmap, U32 u32From, LAYER_ID layer) {
   const U32 u32XOrigin = U_VIEW_u32XOrigin();
   MENU_PANEL_BOX box = {}, parent = {};
-  VIEWAREA_BOX covered = {};
   for (U32 i = 0; i < s_picture.u32Levels; i++) {
     U_MENUPANEL_vLayout(&s_picture.aPanels[i], u32XOrigin, i > 0 ? &parent : nullptr, &box);
     if (i >= u32From) {
+      LAYER_LEVEL level = {layer, i};
       U_MENUPANEL_vDraw(pBitmap, &s_picture.aPanels[i], &box);
-      U_MENUPANEL_vLeaveOutCut(pBitmap, &s_picture.aPanels[i], &box, LAYER_bLineWhole, &layer);
-      LAYER_vTakeIn(&covered, box);
+      U_MENUPANEL_vLeaveOutCut(pBitmap, &s_picture.aPanels[i], &box, LAYER_bLineWhole, &level);
+      const VIEWAREA_BOX covered = {box.at.x, box.at.y, (S32)box.u32Width, (S32)box.u32Height};
+      if (covered.w > 0 && covered.h > 0) U_VIEWAREA_vCoversAsLevel(layer, i, &covered);
     }
     parent = box;
   }
-  if (covered.w > 0 && covered.h > 0) U_VIEWAREA_vCoversReadouts(layer, &covered);
 }
 
 void T_MENULAYER_vDrawRoot(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {

@@ -18,6 +18,7 @@
 #include "g_image32.h"
 #include "g_span.h"
 #include "g_string.h"
+#include "g_truetype.h"
 #include "gr_context.h"
 #include "gr_line.h"
 #include "h_database.h"
@@ -213,6 +214,14 @@ static void HWY_vRenderSky(NAV_VIEW_INFO* pNVI) {
   G_BOX_vDrawFilled(b, HWY_SKY, &at, (U32)(b->s32ClipRight - b->s32ClipLeft + 1), G_SCREEN_HEIGHT - HWY_SKY_ROW);
 }
 
+// A label the pane's edge would cut reads as another heading ("07" where it
+// is "070"): it is drawn whole or left out.
+static BOOLEAN HWY_bLabelWhole(const BITMAP* pBitmap, const FONT_DEF* pFont, const char* sText, S32 x) {
+  G_TEXT_BOX ink;
+  return G_TRUETYPE_M_bInkBox(sText, pFont, &ink) && x >= pBitmap->s32ClipLeft &&
+         x + ink.left >= pBitmap->s32ClipLeft && x + ink.right <= pBitmap->s32ClipRight;
+}
+
 void T_NAV_vDrawHighwayCompass(NAV_VIEW_INFO* pNVI) {
   if (pNVI == nullptr || pNVI->pBitmap == nullptr) return;
   S32 var = 0;
@@ -255,8 +264,10 @@ void T_NAV_vDrawHighwayCompass(NAV_VIEW_INFO* pNVI) {
         break;
     }
     const S32 w = (S32)G_STRING_u32GetWidth(pFont, (const BYTE*)sText);
-    T_NAV_vPutText(pNVI->pBitmap, gCOLOR_pcolColorTable[35], {p.x + 4 - w / 2, p.y + 4 + PostLrg_icon.nHeight},
-                   pFont, sText);
+    const POINT label = {p.x + 4 - w / 2, p.y + 4 + PostLrg_icon.nHeight};
+    if (HWY_bLabelWhole(pNVI->pBitmap, pFont, sText, label.x)) {
+      T_NAV_vPutText(pNVI->pBitmap, gCOLOR_pcolColorTable[35], label, pFont, sText);
+    }
   }
 }
 

@@ -147,12 +147,17 @@ static U32 VIEWS_u32Width(const VIEWS_CONTEXT& c, const FONT_DEF* pFont, const c
   return HISTORY_u32TextWidth(pFont, pc, c.u32Language, c.colText, c.colOutline);
 }
 
-// A line of text in the font, width wide from x on its baseline y, drawn
-// whole or not at all: FALSE when a window covers part of it. A banner
-// drawn later keeps clear of it.
-static BOOLEAN VIEWS_bReadout(const FONT_DEF* pFont, S32 x, S32 y, S32 width) {
+// The box of a line of text in the font, width wide from x on its baseline
+// y, with its outline.
+static VIEWAREA_BOX VIEWS_sTextBox(const FONT_DEF* pFont, S32 x, S32 y, S32 width) {
   const S32 below = (S32)G_FONTS_u32GetDescenderHeight(pFont) + 1;
-  const VIEWAREA_BOX box = {x - 1, y - below, width + 2, below + VIEWS_s32Above(pFont) + 1};
+  return {x - 1, y - below, width + 2, below + VIEWS_s32Above(pFont) + 1};
+}
+
+// Such a line drawn whole or not at all: FALSE when a window covers part of
+// it. A banner drawn later keeps clear of it.
+static BOOLEAN VIEWS_bReadout(const FONT_DEF* pFont, S32 x, S32 y, S32 width) {
+  const VIEWAREA_BOX box = VIEWS_sTextBox(pFont, x, y, width);
   return U_VIEWAREA_bReadout(&box);
 }
 
@@ -173,19 +178,28 @@ static void VIEWS_vDrawDepth(BITMAP* pBitmap, const VIEWS_CONTEXT& c, S32 x, S32
   VIEWS_vPut(pBitmap, c, &at, pSmall, pcUnits);
 }
 
+// A scale mark ending at x on its baseline y. A window over it (a menu
+// hanging over the pane's top) leaves it out whole; a banner passes over it
+// as over the picture.
+static void VIEWS_vDrawMark(BITMAP* pBitmap, const VIEWS_CONTEXT& c, S32 x, S32 y, const char* pc) {
+  const FONT_DEF* pFont = VIEWS_pFont(FALSE);
+  const S32 width = (S32)VIEWS_u32Width(c, pFont, pc);
+  const VIEWAREA_BOX box = VIEWS_sTextBox(pFont, x - width, y, width);
+  if (!U_VIEWAREA_bLabel(&box)) return;
+  POINT at = {x - width, y};
+  VIEWS_vPut(pBitmap, c, &at, pFont, pc);
+}
+
 // The depths of the pane's top and bottom edges at its right edge.
 static void VIEWS_vDrawScale(BITMAP* pBitmap, const VIEWS_CONTEXT& c, const WINDOW_LOCATION& w, float fTopM,
                              float fBottomM) {
   if (!(fBottomM > 0.0f)) return;
   const FONT_DEF* pFont = VIEWS_pFont(FALSE);
-  const VIEWS_TEXT top = VIEWS_sNumber(fTopM, c.units, TRUE);
-  const VIEWS_TEXT bottom = VIEWS_sNumber(fBottomM, c.units, TRUE);
-  POINT at = {w.s32ClipRight - VIEWS_MARGIN - (S32)VIEWS_u32Width(c, pFont, top.ac),
-              w.s32ClipTop - VIEWS_MARGIN - VIEWS_s32Above(pFont)};
-  VIEWS_vPut(pBitmap, c, &at, pFont, top.ac);
-  at = {w.s32ClipRight - VIEWS_MARGIN - (S32)VIEWS_u32Width(c, pFont, bottom.ac),
-        w.s32ClipBottom + VIEWS_MARGIN + (S32)G_FONTS_u32GetDescenderHeight(pFont)};
-  VIEWS_vPut(pBitmap, c, &at, pFont, bottom.ac);
+  const S32 x = w.s32ClipRight - VIEWS_MARGIN;
+  VIEWS_vDrawMark(pBitmap, c, x, w.s32ClipTop - VIEWS_MARGIN - VIEWS_s32Above(pFont),
+                  VIEWS_sNumber(fTopM, c.units, TRUE).ac);
+  VIEWS_vDrawMark(pBitmap, c, x, w.s32ClipBottom + VIEWS_MARGIN + (S32)G_FONTS_u32GetDescenderHeight(pFont),
+                  VIEWS_sNumber(fBottomM, c.units, TRUE).ac);
 }
 
 // ---------------------------------------------------------------------------

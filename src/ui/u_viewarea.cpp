@@ -11,29 +11,43 @@
 // the views' own readouts come to about twenty; more are drawn all the same
 // and only not kept clear of.
 constexpr U32 VIEWAREA_READOUTS = 48;
-constexpr U32 VIEWAREA_COVERS = 8;
+// Windows over a frame: a menu's root and its four sub-levels, a message box
+// and the windows of the views.
+constexpr U32 VIEWAREA_COVERS = 12;
 // Lines of windows a frame holds: a cascade of menus comes to some forty.
 constexpr U32 VIEWAREA_LINES = 64;
 // The gap a band keeps from a readout beside it.
 constexpr S32 VIEWAREA_GAP = 4;
 
-typedef struct tag_VIEWAREA_COVER {
+// A window's place among those drawn over the view: by layer, and within a
+// layer (the levels of a cascade) by level.
+typedef struct tag_VIEWAREA_ORDER {
   LAYER_ID layer;
+  U32 u32Level;
+} VIEWAREA_ORDER;
+
+typedef struct tag_VIEWAREA_COVER {
+  VIEWAREA_ORDER order;
   VIEWAREA_BOX box;
-  BOOLEAN bHid;    // a readout or line was left out for it in this frame
-  BOOLEAN bLines;  // it cuts the lines of windows under it, not only readouts
+  BOOLEAN bHid;     // a readout or line was left out for it in this frame
+  BOOLEAN bAcross;  // it cuts only the lines it crosses, as a cascaded level does
 } VIEWAREA_COVER;
 
 typedef struct tag_VIEWAREA_LINE {
-  LAYER_ID layer;
+  VIEWAREA_ORDER order;
   VIEWAREA_BOX box;
 } VIEWAREA_LINE;
+
+typedef struct tag_VIEWAREA_READOUT {
+  VIEWAREA_BOX box;
+  BOOLEAN bKeptClear;  // bands are placed clear of it
+} VIEWAREA_READOUT;
 
 typedef struct tag_VIEWAREA_FRAME {
   BOOLEAN bOpen;
   BOOLEAN bDrawnAgain;  // the last frame was drawn again for its covers
   U32 u32Readouts;
-  VIEWAREA_BOX aReadouts[VIEWAREA_READOUTS];
+  VIEWAREA_READOUT aReadouts[VIEWAREA_READOUTS];
   U32 u32Lines;
   VIEWAREA_LINE aLines[VIEWAREA_LINES];
   U32 u32Covers;  // in force: told in the frame before
@@ -53,20 +67,32 @@ static BOOLEAN VIEWAREA_bSame(const VIEWAREA_BOX& a, const VIEWAREA_BOX& b) {
   return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
+static BOOLEAN VIEWAREA_bBelow(const VIEWAREA_ORDER& a, const VIEWAREA_ORDER& b) {
+  return a.layer < b.layer || (a.layer == b.layer && a.u32Level < b.u32Level);
+}
+
+// A window cuts a line of a window under it that it meets, but a cascaded
+// level only one it crosses: the ends of a line whose rows it covers whole
+// still read, as the rest of their row.
+static BOOLEAN VIEWAREA_bCuts(const VIEWAREA_COVER& cover, const VIEWAREA_LINE& line) {
+  if (!VIEWAREA_bBelow(line.order, cover.order) || !VIEWAREA_bMeet(cover.box, line.box)) return FALSE;
+  return !cover.bAcross || line.box.y < cover.box.y || line.box.y + line.box.h > cover.box.y + cover.box.h;
+}
+
 // Over a readout, or over a line of a window below the cover's.
 static BOOLEAN VIEWAREA_bOverDrawn(const VIEWAREA_COVER& cover) {
   for (U32 i = 0; i < s_frame.u32Readouts; i++) {
-    if (VIEWAREA_bMeet(cover.box, s_frame.aReadouts[i])) return TRUE;
+    if (VIEWAREA_bMeet(cover.box, s_frame.aReadouts[i].box)) return TRUE;
   }
-  for (U32 i = 0; cover.bLines && i < s_frame.u32Lines; i++) {
-    if (s_frame.aLines[i].layer < cover.layer && VIEWAREA_bMeet(cover.box, s_frame.aLines[i].box)) return TRUE;
+  for (U32 i = 0; i < s_frame.u32Lines; i++) {
+    if (VIEWAREA_bCuts(cover, s_frame.aLines[i])) return TRUE;
   }
   return FALSE;
 }
 
-static const VIEWAREA_COVER* VIEWAREA_pFind(const VIEWAREA_COVER* aCovers, U32 u32Count, LAYER_ID layer) {
+static const VIEWAREA_COVER* VIEWAREA_pFind(const VIEWAREA_COVER* aCovers, U32 u32Count, const VIEWAREA_ORDER& o) {
   for (U32 i = 0; i < u32Count; i++) {
-    if (aCovers[i].layer == layer) return &aCovers[i];
+    if (aCovers[i].order.layer == o.layer && aCovers[i].order.u32Level == o.u32Level) return &aCovers[i];
   }
   return nullptr;
 }
@@ -84,13 +110,13 @@ BOOLEAN U_VIEWAREA_bFrameEnds(void) {
   BOOLEAN bAgain = FALSE;
   for (U32 i = 0; i < s_frame.u32Told; i++) {
     const VIEWAREA_COVER& told = s_frame.aTold[i];
-    const VIEWAREA_COVER* pWas = VIEWAREA_pFind(s_frame.aCovers, s_frame.u32Covers, told.layer);
+    const VIEWAREA_COVER* pWas = VIEWAREA_pFind(s_frame.aCovers, s_frame.u32Covers, told.order);
     if (pWas != nullptr && VIEWAREA_bSame(pWas->box, told.box)) continue;
     if (VIEWAREA_bOverDrawn(told) || (pWas != nullptr && pWas->bHid)) bAgain = TRUE;
   }
   for (U32 i = 0; i < s_frame.u32Covers; i++) {
     const VIEWAREA_COVER& was = s_frame.aCovers[i];
-    if (was.bHid && VIEWAREA_pFind(s_frame.aTold, s_frame.u32Told, was.layer) == nullptr) bAgain = TRUE;
+    if (was.bHid && VIEWAREA_pFind(s_frame.aTold, s_frame.u32Told, was.order) == nullptr) bAgain = TRUE;
   }
   for (U32 i = 0; i < s_frame.u32Told; i++) s_frame.aCovers[i] = s_frame.aTold[i];
   s_frame.u32Covers = s_frame.u32Told;
@@ -102,7 +128,7 @@ BOOLEAN U_VIEWAREA_bFrameEnds(void) {
   return bAgain;
 }
 
-BOOLEAN U_VIEWAREA_bReadout(const VIEWAREA_BOX* pBox) {
+static BOOLEAN VIEWAREA_bReadout(const VIEWAREA_BOX* pBox, BOOLEAN bKeptClear) {
   if (pBox == nullptr || !s_frame.bOpen) return TRUE;
   BOOLEAN bCovered = FALSE;
   for (U32 i = 0; i < s_frame.u32Covers; i++) {
@@ -111,45 +137,56 @@ BOOLEAN U_VIEWAREA_bReadout(const VIEWAREA_BOX* pBox) {
     bCovered = TRUE;
   }
   if (bCovered) return FALSE;
-  if (s_frame.u32Readouts < VIEWAREA_READOUTS) s_frame.aReadouts[s_frame.u32Readouts++] = *pBox;
+  if (s_frame.u32Readouts < VIEWAREA_READOUTS) s_frame.aReadouts[s_frame.u32Readouts++] = {*pBox, bKeptClear};
   return TRUE;
 }
 
-BOOLEAN U_VIEWAREA_bLineWhole(LAYER_ID layer, const VIEWAREA_BOX* pBox) {
+BOOLEAN U_VIEWAREA_bReadout(const VIEWAREA_BOX* pBox) { return VIEWAREA_bReadout(pBox, TRUE); }
+
+BOOLEAN U_VIEWAREA_bLabel(const VIEWAREA_BOX* pBox) { return VIEWAREA_bReadout(pBox, FALSE); }
+
+BOOLEAN U_VIEWAREA_bLevelLineWhole(LAYER_ID layer, U32 u32Level, const VIEWAREA_BOX* pBox) {
   if (pBox == nullptr || !s_frame.bOpen) return TRUE;
+  const VIEWAREA_LINE line = {{layer, u32Level}, *pBox};
   BOOLEAN bCut = FALSE;
   for (U32 i = 0; i < s_frame.u32Covers; i++) {
     VIEWAREA_COVER& c = s_frame.aCovers[i];
-    if (!c.bLines || c.layer <= layer || !VIEWAREA_bMeet(*pBox, c.box)) continue;
+    if (!VIEWAREA_bCuts(c, line)) continue;
     c.bHid = TRUE;
     bCut = TRUE;
   }
   if (bCut) return FALSE;
-  if (s_frame.u32Lines < VIEWAREA_LINES) s_frame.aLines[s_frame.u32Lines++] = {layer, *pBox};
+  if (s_frame.u32Lines < VIEWAREA_LINES) s_frame.aLines[s_frame.u32Lines++] = line;
   return TRUE;
 }
 
-static void VIEWAREA_vTell(LAYER_ID layer, const VIEWAREA_BOX* pBox, BOOLEAN bLines) {
+BOOLEAN U_VIEWAREA_bLineWhole(LAYER_ID layer, const VIEWAREA_BOX* pBox) {
+  return U_VIEWAREA_bLevelLineWhole(layer, 0, pBox);
+}
+
+static void VIEWAREA_vTell(const VIEWAREA_ORDER& order, const VIEWAREA_BOX* pBox, BOOLEAN bAcross) {
   if (pBox == nullptr || !s_frame.bOpen) return;
-  VIEWAREA_COVER* pTold = (VIEWAREA_COVER*)VIEWAREA_pFind(s_frame.aTold, s_frame.u32Told, layer);
+  VIEWAREA_COVER* pTold = (VIEWAREA_COVER*)VIEWAREA_pFind(s_frame.aTold, s_frame.u32Told, order);
   if (pTold == nullptr) {
     if (s_frame.u32Told >= VIEWAREA_COVERS) return;
     pTold = &s_frame.aTold[s_frame.u32Told++];
   }
-  *pTold = {layer, *pBox, FALSE, bLines};
+  *pTold = {order, *pBox, FALSE, bAcross};
 }
 
-void U_VIEWAREA_vCovers(LAYER_ID layer, const VIEWAREA_BOX* pBox) { VIEWAREA_vTell(layer, pBox, TRUE); }
+void U_VIEWAREA_vCovers(LAYER_ID layer, const VIEWAREA_BOX* pBox) { VIEWAREA_vTell({layer, 0}, pBox, FALSE); }
 
-void U_VIEWAREA_vCoversReadouts(LAYER_ID layer, const VIEWAREA_BOX* pBox) { VIEWAREA_vTell(layer, pBox, FALSE); }
+void U_VIEWAREA_vCoversAsLevel(LAYER_ID layer, U32 u32Level, const VIEWAREA_BOX* pBox) {
+  VIEWAREA_vTell({layer, u32Level}, pBox, TRUE);
+}
 
 // The band's rows met by a readout that also meets its columns: how far
 // they reach right, up and down. FALSE when none does.
 static BOOLEAN VIEWAREA_bInBand(const VIEWAREA_BOX& band, S32* pRight, S32* pTop, S32* pBottom) {
   BOOLEAN bAny = FALSE;
   for (U32 i = 0; i < s_frame.u32Readouts; i++) {
-    const VIEWAREA_BOX& r = s_frame.aReadouts[i];
-    if (!VIEWAREA_bMeet(band, r)) continue;
+    const VIEWAREA_BOX& r = s_frame.aReadouts[i].box;
+    if (!s_frame.aReadouts[i].bKeptClear || !VIEWAREA_bMeet(band, r)) continue;
     if (!bAny || r.x + r.w > *pRight) *pRight = r.x + r.w;
     if (!bAny || r.y + r.h > *pTop) *pTop = r.y + r.h;
     if (!bAny || r.y < *pBottom) *pBottom = r.y;

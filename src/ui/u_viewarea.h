@@ -39,18 +39,27 @@ BOOLEAN U_VIEWAREA_bFrameEnds(void);
 // its box (it is not drawn); else TRUE, and the box is among the frame's
 // readouts.
 BOOLEAN U_VIEWAREA_bReadout(const VIEWAREA_BOX* pBox);
+// The same for a label at a pane's edge (a scale mark) that bands pass over
+// as they would over the picture under it: they are not kept clear of it.
+BOOLEAN U_VIEWAREA_bLabel(const VIEWAREA_BOX* pBox);
 // Asked by a line of a window (a menu's row or title) as the window is
-// drawn on layer: FALSE when a window of a layer above covers part of it (the
-// line is to be left out, so that the window over it covers whole lines);
-// else TRUE, and a window that comes over the line has the frame drawn again.
+// drawn on layer: FALSE when a window above it cuts it (the line is to be
+// left out, so that the window over it covers whole lines); else TRUE, and a
+// window that comes over the line has the frame drawn again. A window of a
+// layer above cuts every line it meets; a level cascaded over it, one it
+// crosses (below).
 BOOLEAN U_VIEWAREA_bLineWhole(LAYER_ID layer, const VIEWAREA_BOX* pBox);
+// The same for a line of level u32Level of the levels a layer cascades:
+// a level above it on the same layer is above it too.
+BOOLEAN U_VIEWAREA_bLevelLineWhole(LAYER_ID layer, U32 u32Level, const VIEWAREA_BOX* pBox);
 // Told by a window as it draws: the box it covers in this frame. One box
 // per layer; the last told counts.
 void U_VIEWAREA_vCovers(LAYER_ID layer, const VIEWAREA_BOX* pBox);
-// Told by a menu as it draws: the box its levels cover in this frame. The
-// readouts it would cut are left out, but not the lines of a menu level
-// under it, whose ends a cascade shows.
-void U_VIEWAREA_vCoversReadouts(LAYER_ID layer, const VIEWAREA_BOX* pBox);
+// Told by a menu level as it draws on layer: the box it covers in this
+// frame, one per level. The readouts it would cut are left out, and so are
+// the lines under it that its top or bottom edge crosses; a line whose rows
+// it covers whole shows its ends beside it, as a cascade does.
+void U_VIEWAREA_vCoversAsLevel(LAYER_ID layer, U32 u32Level, const VIEWAREA_BOX* pBox);
 
 // Draws a window whose screens vary in shape (title boxes as wide as their
 // titles, lists as long as their rows) and tells as its cover the box of

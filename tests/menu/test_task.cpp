@@ -20,6 +20,7 @@
 #include "t_messagebox.h"
 #include "t_startup.h"
 #include "t_view.h"
+#include "u_menulook.h"
 #include "ui_texts.h"
 
 namespace {
@@ -30,6 +31,9 @@ const MENU_TEXT kLanguages[] = {Language_English, Language_Spanish};
 const U32 kLanguageValues[] = {0, 12};
 const MENU_TEXT kOffOn[] = {Off, On};
 const U32 kOffOnValues[] = {0, 1};
+
+MT_TEXT(kAdvanced, "Advanced");
+MT_TEXT(kClutter, "Clutter");
 
 // The Setup tab as the unit has it: Language, Restore Defaults, Sonar.
 class MenuKeys : public MenuTest {
@@ -48,6 +52,18 @@ class MenuKeys : public MenuTest {
     Main(kSetup, [] {
       return U_MENU_bRegisterMainSelectorMenu(Sonar, kSetup, 184, FCID("SSEN"), 2, kOffOn, kOffOnValues, M_BASIC);
     }, Sonar);
+  }
+  // An Advanced sub-menu on the Setup tab, with Clutter in it.
+  void Advanced(MENU_PRIORITY priority) {
+    static const MENU_TEXT apAdvanced[] = {kAdvanced};
+    static const MENU_LIMITS kLevels[] = {{U_NONE, 0, 10, 1}};
+    Key(FCID("SSCL"), 0);
+    Main(kSetup, [priority] {
+      return U_MENU_bRegisterMainSubMenu(kAdvanced, kSetup, priority, nullptr, apAdvanced, nullptr, 1, M_BASIC);
+    }, kAdvanced);
+    ASSERT_TRUE(U_MENU_bRegisterSubMenuSliderMenu(kClutter, kAdvanced, nullptr, 1, FCID("SSCL"), kLevels, Off, nullptr,
+                                                  nullptr, M_BASIC));
+    Undo([] { U_MENU_bUnregisterSubMenuItem(kAdvanced, kClutter); });
   }
   // A queued box is drawn, and so takes the keys.
   static void BoxUp() {
@@ -289,18 +305,9 @@ TEST_F(MenuKeys, ASingleCenteredSelectorTakesTheRemotesKeysUntilAnotherTaskRemov
 // The remote opens a centred menu by the title of an item another task
 // registered, naming a place it may not stand in: the item is found in a
 // sub-menu all the same, and a title no task registered opens nothing.
-MT_TEXT(kAdvanced, "Advanced");
-MT_TEXT(kClutter, "Clutter");
 MT_TEXT(kUnbuilt, "Unbuilt");
 TEST_F(MenuKeys, TheRemoteFindsAnItemByItsTitleInASubMenuAndNothingForATitleNobodyRegistered) {
-  const MENU_TEXT apAdvanced[] = {kAdvanced};
-  const MENU_LIMITS kLevels[] = {{U_NONE, 0, 10, 1}};
-  Key(FCID("SSCL"), 0);
-  Main(kSetup, [&] { return U_MENU_bRegisterMainSubMenu(kAdvanced, kSetup, 1, nullptr, apAdvanced, nullptr, 1, M_BASIC); },
-       kAdvanced);
-  ASSERT_TRUE(U_MENU_bRegisterSubMenuSliderMenu(kClutter, kAdvanced, nullptr, 1, FCID("SSCL"), kLevels, Off, nullptr,
-                                                nullptr, M_BASIC));
-  Undo([] { U_MENU_bUnregisterSubMenuItem(kAdvanced, kClutter); });
+  ASSERT_NO_FATAL_FAILURE(Advanced(1));
 
   U_MENU_vActivateSingleCenteredMenu(kUnbuilt, SONAR_VIEW_PRIORITY, TRUE, FALSE, kSetup);
   EXPECT_EQ(NO_MENU, MT_u32Cmnu());
@@ -308,6 +315,42 @@ TEST_F(MenuKeys, TheRemoteFindsAnItemByItsTitleInASubMenuAndNothingForATitleNobo
   EXPECT_EQ(SINGLE_CENTERED_MENU, MT_u32Cmnu());
   MT_vMailKey(BTREMOTETASK, CURSOR_EAST);
   EXPECT_EQ(1u, MT_u32Fetch(FCID("SSCL")));
+}
+
+// Sonar > Advanced Sonar as the unit has it, a level cascaded over the main
+// menu: it may cover the ends of the rows beside it, but a line its top or
+// bottom edge crosses is left out, never shown as the tops or the feet of
+// its letters. The main menu hangs at x 120..679 from row 11 (top row
+// first), its tab strip in rows 12..48 and its rows 40 high from row 49; the
+// level opens 24 to the right and 24 down (from row 35), and with its band
+// and two rows ends at row 154, inside the main menu's third row.
+MT_TEXT(kDisplay, "Display");
+TEST_F(MenuKeys, ALevelCascadedOverTheMainMenuLeavesOutTheLinesItsEdgesCross) {
+  ASSERT_NO_FATAL_FAILURE(Advanced(190));
+  ASSERT_TRUE(U_MENU_bRegisterSubMenuSelectorMenu(kDisplay, kAdvanced, nullptr, 2, FCID("SSEN"), 2, kOffOn, kOffOnValues,
+                                                  M_BASIC));
+  Undo([] { U_MENU_bUnregisterSubMenuItem(kAdvanced, kDisplay); });
+  MT_vKeys({UI_MENU, UI_SOUTH, UI_SOUTH, UI_SOUTH, UI_SOUTH});
+  ASSERT_EQ("Advanced", MT_Selected());
+  MT_nKey(UI_EAST);
+  ASSERT_EQ(MAIN_SUB_MENU, MT_u32Cmnu());
+  ASSERT_EQ(2u, MT_Snap().u32Rows);
+  UI_vFrame();
+  const std::vector<COLOR> screen = UI_Screen();
+  // Pixels of rows top..bottom, columns 121..678 inside the main menu's
+  // outline, that are not the colour.
+  auto others = [&](S32 top, S32 bottom, COLOR c) {
+    U32 n = 0;
+    for (S32 y = top; y <= bottom; y++) {
+      for (S32 x = 121; x <= 678; x++) n += screen[(size_t)y * G_SCREEN_WIDTH + (size_t)x] != c;
+    }
+    return n;
+  };
+  const COLOR band = U_MENULOOK_color(MENU_COLOR_BAND), body = U_MENULOOK_color(MENU_COLOR_BODY);
+  EXPECT_EQ(0u, others(12, 34, band)) << "the tab strip above the level";
+  EXPECT_EQ(0u, others(155, 168, body)) << "the third row below the level";
+  EXPECT_NE(0u, others(49, 88, body)) << "the first row's ends beside the level";
+  EXPECT_NE(0u, others(169, 208, body)) << "the fourth row, whole below the level";
 }
 
 std::mutex s_floatLock;

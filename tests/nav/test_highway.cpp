@@ -13,6 +13,7 @@
 #include "g_bmp.h"
 #include "g_box.h"
 #include "g_iconset.h"
+#include "g_truetype.h"
 #include "gr_context.h"
 #include "t_chart_overlay.h"
 #include "t_highway.h"
@@ -605,6 +606,45 @@ TEST_F(Highway, KeptPicturesFollowEveryChange) {
     }
     last = kept;
   }
+}
+
+// The texts a frame draws, with the boxes of their ink.
+std::vector<std::pair<std::string, G_TEXT_BOX>> s_heard;
+void HeardText(const BITMAP*, const char* pText, const FONT_DEF*, const G_TEXT_BOX* pBox) {
+  s_heard.emplace_back(pText, *pBox);
+}
+
+// The compass tape's labels at the edges of the pane: each drawn whole or
+// left out, never cut to "07" where the label is 070. The full view and the
+// split's pane at 50 and 30 %, turned a degree at a time through two labels'
+// spacing so that labels pass over both edges.
+TEST_F(Highway, TheCompassLabelsAreWholeOrLeftOutAtThePanesEdges) {
+  const struct {
+    S32 layer;
+    SPLIT_WINDOW_TYPE pane;
+    WINDOW_LOCATION w;
+  } panes[] = {{56, SPLIT_FULL_WINDOW, kFull}, {54, SPLIT_LEFT_WINDOW, kLeft}, {54, SPLIT_LEFT_WINDOW, {0, 479, 239, 0}}};
+  U32 shown = 0;
+  for (const auto& p : panes) {
+    Pane(p.layer, p.pane, p.w);
+    for (int heading = 0; heading < 30; heading++) {
+      SetF("IHDC", (float)heading);
+      s_heard.clear();
+      G_TRUETYPE_vSetTextObserver(HeardText);
+      DrawHighway();
+      G_TRUETYPE_vSetTextObserver(nullptr);
+      for (const auto& [text, box] : s_heard) {
+        G_TEXT_BOX whole;
+        ASSERT_TRUE(G_TRUETYPE_M_bInkBox(text.c_str(), T_NAV_pFont14(), &whole)) << text;
+        EXPECT_TRUE(box.left >= p.w.s32ClipLeft && box.right <= p.w.s32ClipRight &&
+                    box.right - box.left == whole.right - whole.left)
+            << text << " at x " << box.left << ".." << box.right << ", heading " << heading << ", pane to x "
+            << p.w.s32ClipRight;
+        shown++;
+      }
+    }
+  }
+  EXPECT_GT(shown, 30u * 3) << "more labels stand than frames were drawn";
 }
 
 // Random scenes: nothing faults and nothing lands outside the window.

@@ -623,4 +623,39 @@ TEST_F(SonarHistory, TheBannerOverTheDualBeamViewLeavesBothFrequencyLabelsWhole)
   G_BUFFERS_vFreeFullScreenBitmap(page);
 }
 
+// A window hanging over the top of the big digits' sonar column, as the
+// main menu does beside the column (x 236..795, rows 11..394 from the top):
+// the scale mark it would cut is left out while it is open, the frame it
+// comes in drawn again, and comes back once it has gone; the mark at the
+// foot of the column stays.
+TEST_F(SonarHistory, AWindowOverTheBigDigitsColumnLeavesOutTheScaleMarkItWouldCut) {
+  FillHistories();
+  BITMAP* page = G_BUFFERS_pCreateFullScreenBitmap();
+  ASSERT_NE(nullptr, page);
+  s_pPage = page;
+  const VIEWAREA_BOX window = {236, 85, 560, 384};
+  auto frame = [&](bool bWindow) {
+    s_texts.clear();
+    G_TRUETYPE_vSetTextObserver(Heard);
+    U_VIEWAREA_vFrameBegins();
+    Draw(page, T_N_HISTORY_vDrawBigDigitsView, SPLIT_FULL_WINDOW, 0, 799, 0);
+    if (bWindow) U_VIEWAREA_vCovers(MAIN_MENU_LAYER, &window);
+    const BOOLEAN bAgain = U_VIEWAREA_bFrameEnds();
+    G_TRUETYPE_vSetTextObserver(nullptr);
+    return bAgain;
+  };
+  auto tops = [] { return std::count(s_texts.begin(), s_texts.end(), std::string("0")); };
+  EXPECT_FALSE(frame(false));
+  ASSERT_EQ(2u, s_texts.size());
+  EXPECT_EQ(1, tops());
+  EXPECT_TRUE(frame(true)) << "the window comes over the mark: drawn again";
+  EXPECT_FALSE(frame(true));
+  EXPECT_EQ(0, tops()) << "the mark under the window's edge";
+  EXPECT_EQ(1u, s_texts.size()) << "the mark at the foot";
+  EXPECT_TRUE(frame(false)) << "the window has gone: drawn again";
+  EXPECT_FALSE(frame(false));
+  EXPECT_EQ(1, tops());
+  G_BUFFERS_vFreeFullScreenBitmap(page);
+}
+
 }  // namespace

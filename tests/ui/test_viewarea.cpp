@@ -58,10 +58,10 @@ void DrawWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   U_VIEWAREA_vCovers(NAV_EDIT_LAYER, &kWindowBox);
 }
 
-// A menu's lines below the window, one cut by it and one beside it, and a
-// line of a window drawn over it.
+// A menu's lines below the window, one cut by it, one beside it and one
+// across its bottom edge, and a line of a window drawn over it.
 constexpr COLOR kLine = 0xF800;
-const VIEWAREA_BOX kLines[] = {{40, 300, 400, 40}, {40, 100, 400, 40}};
+const VIEWAREA_BOX kLines[] = {{40, 300, 400, 40}, {40, 100, 400, 40}, {40, 180, 400, 40}};
 const VIEWAREA_BOX kLineAbove = {40, 380, 400, 40};
 std::atomic<bool> s_bLines{false};
 void DrawLines(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
@@ -74,12 +74,21 @@ void DrawLineAbove(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
   if (s_bLines && U_VIEWAREA_bLineWhole(CONFIRM_MENU_LAYER, &kLineAbove)) FillBox(pBitmap, kLineAbove, kLine);
 }
 
-// A sub-menu cascaded over the top left.
-std::atomic<bool> s_bSubMenu{false};
+// Sub-levels cascaded over the top left: the first with its title band and
+// two rows, the second over it from 24 further right and down.
+std::atomic<int> s_nSubLevels{0};
+const VIEWAREA_BOX kSubLines[] = {{61, 420, 298, 38}, {61, 300, 298, 40}, {61, 220, 298, 40}};
+const VIEWAREA_BOX kSecondLevel = {84, 260, 300, 176};
 void DrawSubMenu(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
-  if (!s_bSubMenu) return;
+  if (s_nSubLevels < 1) return;
   FillBox(pBitmap, kWindowBox, kWindow);
-  U_VIEWAREA_vCoversReadouts(SUB_MENU_LAYER, &kWindowBox);
+  for (const VIEWAREA_BOX& l : kSubLines) {
+    if (U_VIEWAREA_bLevelLineWhole(SUB_MENU_LAYER, 1, &l)) FillBox(pBitmap, l, kLine);
+  }
+  U_VIEWAREA_vCoversAsLevel(SUB_MENU_LAYER, 1, &kWindowBox);
+  if (s_nSubLevels < 2) return;
+  FillBox(pBitmap, kSecondLevel, kWindow);
+  U_VIEWAREA_vCoversAsLevel(SUB_MENU_LAYER, 2, &kSecondLevel);
 }
 
 std::atomic<bool> s_bBanner{false}, s_bBar{false};
@@ -95,7 +104,8 @@ class ViewArea : public ::testing::Test {
     UI_vStart();
     UI_vReset();
     s_nReadouts = 0;
-    s_bWindow = s_bBanner = s_bBar = s_bLines = s_bSubMenu = false;
+    s_bWindow = s_bBanner = s_bBar = s_bLines = false;
+    s_nSubLevels = 0;
     UI_vShowBlackView();
     ASSERT_TRUE(UI_bRegister({INFO_SONAR_VIEW_LAYER, DrawReadouts, USED_BY_ALL}));
     ASSERT_TRUE(UI_bRegister({NAV_EDIT_LAYER, DrawWindow, USED_BY_ALL}));
@@ -152,15 +162,36 @@ TEST_F(ViewArea, AWindowOverAMenuHidesTheLinesItWouldCutUntilItGoes) {
 }
 
 // A menu open over a readout leaves it out as a window does, but a level
-// cascaded over another leaves the lines of the one under it as they are.
+// cascaded over another leaves the ends of the lines whose rows it covers;
+// a line its edge crosses, which would show as the tops or the feet of its
+// letters, is left out until the level goes.
 TEST_F(ViewArea, AMenuHidesTheReadoutItWouldCutButNotTheLinesOfTheLevelUnderIt) {
   s_nReadouts = 1;
   s_bLines = true;
   UI_vFrame();
-  s_bSubMenu = true;
+  s_nSubLevels = 1;
   UI_vFrame();
   EXPECT_EQ(0u, Shown({0, 436, 60, 44}, kReadout)) << "what the menu leaves of the readout";
   EXPECT_EQ(40u * 80, Shown({360, 300, 80, 40}, kLine)) << "the end of the line under the menu";
+  EXPECT_EQ(0u, Shown({360, 180, 80, 40}, kLine)) << "what the menu's edge leaves of the line it crosses";
+  EXPECT_EQ(400u * 40, Shown(kLines[1], kLine));
+  s_nSubLevels = 0;
+  UI_vFrame();
+  EXPECT_EQ(400u * 40, Shown(kLines[2], kLine));
+}
+
+// Levels of one layer cascade as the layers do: the second level crosses
+// the first one's title band, which is left out, covers the rows of the
+// first one's row beside the ends it leaves, and leaves the row below it
+// whole.
+TEST_F(ViewArea, ALevelOverAnotherOfItsLayerLeavesOutTheLineItsEdgeCrosses) {
+  s_nSubLevels = 1;
+  UI_vFrame();
+  s_nSubLevels = 2;
+  UI_vFrame();
+  EXPECT_EQ(0u, Shown(kSubLines[0], kLine)) << "the band the second level's top crosses";
+  EXPECT_EQ(23u * 40, Shown(kSubLines[1], kLine)) << "the row's end left of the second level";
+  EXPECT_EQ(298u * 40, Shown(kSubLines[2], kLine));
 }
 
 }  // namespace
