@@ -7,6 +7,7 @@
 
 #include "g_bmp.h"
 #include "g_buffers.h"
+#include "g_fonts.h"
 #include "t_chart.h"
 #include "g_truetype.h"
 #include "text_util.h"
@@ -82,9 +83,9 @@ TEST_F(Wpm, EnteringWithAChildBringsItsPageAndDeepNamesAreCut) {
   EXPECT_EQ(STATE_OPTIONS_MENU, g_WPM.eInputState) << "an empty group puts the focus on its options";
 
   char out[40];
-  WPM_vFitRowName("Short", out, sizeof out);
+  WPM_vFitRowName("Short", out, sizeof out, myriad_pro_size17_font_def_ptr, 300);
   EXPECT_STREQ("Short", out);
-  WPM_vFitRowName("MMMMMMMMMMMMMMMMMMMMMM", out, sizeof out);
+  WPM_vFitRowName("MMMMMMMMMMMMMMMMMMMMMM", out, sizeof out, myriad_pro_size17_font_def_ptr, 300);
   EXPECT_STREQ("MMMMMMMMM...", out) << "232 pixels or more keep 9 characters";
 }
 
