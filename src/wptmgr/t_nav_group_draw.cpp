@@ -87,6 +87,10 @@ static BOOLEAN WPM_bTextUnderPopup(const FONT_DEF* pFont, S32 x, S32 y, const ch
   return WPM_bUnderPopup(x + ink.left, y + ink.bottom, x + ink.right, y + ink.top);
 }
 
+static BOOLEAN WPM_bBoxUnderPopup(const VIEWAREA_BOX* pBox) {
+  return WPM_bUnderPopup(pBox->x, pBox->y, pBox->x + pBox->w - 1, pBox->y + pBox->h - 1);
+}
+
 static void WPM_vIcon(BITMAP* pBitmap, const ICON* pIcon, POINT at) {
   const S32 w = (S32)G_ICON_u32GetWidth(pIcon), h = (S32)G_ICON_u32GetHeight(pIcon);
   if (!WPM_bUnderPopup(at.x, at.y, at.x + w - 1, at.y + h - 1)) G_ICON_vPut(pBitmap, pIcon, &at);
@@ -416,7 +420,7 @@ static void WPM_vDrawPreview(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWind
   WINDOW_SPECIFICATION windowSpec = psWindowSpec != nullptr ? *psWindowSpec : WINDOW_SPECIFICATION{};
   windowSpec.drawWindow = {rx + 2, 418, rx + rw - 3, 278};
   POINT centre = g_WPM.ptPreviewCentre;
-  T_CHART_vDrawChartInPopupWindow(pBitmap, &windowSpec, &centre, &id);
+  T_CHART_vDrawChartInPopupWindow(pBitmap, &windowSpec, &centre, &id, WPM_bBoxUnderPopup);
 }
 
 // The text's lines when it wraps whole into at most u32Most of them, each
