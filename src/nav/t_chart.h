@@ -3,6 +3,7 @@
 
 #include "layer_id.h"
 #include "u_nav.h"
+#include "u_viewarea.h"
 
 void T_CHART_vMain(void);
 
@@ -27,10 +28,15 @@ BOOLEAN T_CHART_bPerspectiveLimitsY(S32 nX, S32* nMinY, S32* nMaxY, const GP_ROT
 // ---- The plan chart ----
 // The draw function of the chart layers and chart panes.
 void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
+// Whether a box of the page lies, in part or whole, under a window drawn
+// over the chart.
+typedef BOOLEAN T_CHART_COVERED(const VIEWAREA_BOX* pBox);
 // A chart centred on *pChartCenterPosition in a window of the waypoint
-// manager; draws nothing unless enabled below.
+// manager; draws nothing unless enabled below. The scale's label is left
+// out where pfnCovered (when given) says the manager's own pop-ups lie on it.
 void T_CHART_vDrawChartInPopupWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec,
-                                     POINT* pChartCenterPosition, U16* pTwrItemsToShow);
+                                     POINT* pChartCenterPosition, U16* pTwrItemsToShow,
+                                     T_CHART_COVERED* pfnCovered = nullptr);
 void T_CHART_vEnableChartInPopupWindow(BOOLEAN bEnable);
 // The boat's position and heading for a frame; FALSE when there is no
 // usable fix (raising the no-receiver or no-fix notice when it lasts).

@@ -32,6 +32,7 @@
 #include "t_nav_twr.h"
 #include "u_datum.h"
 #include "u_language.h"
+#include "u_viewarea.h"
 #include "u_wstring.h"
 #include "ui_texts.h"
 
@@ -414,8 +415,10 @@ static void CHART_vRenderLatLonLines(NAV_VIEW_INFO* pNVI, DATUM_PLANE Datum) {
 }
 
 // The ruler: a translucent vertical strip one ground length long, outlined,
-// with its label in a dark box beside it.
-static void CHART_vRenderChartScale(NAV_VIEW_INFO* pNVI, S32 x, S32 y, BOOLEAN bOnRight) {
+// with its label in a dark box beside it. A label a window over the chart
+// would cut is left out: its unit without its number reads as another scale.
+static void CHART_vRenderChartScale(NAV_VIEW_INFO* pNVI, S32 x, S32 y, BOOLEAN bOnRight,
+                                    T_CHART_COVERED* pfnCovered = nullptr) {
   const SCALE_BAR_LENGTHS* pRow = T_NAV_pGetScaleBarLengths(pNVI->nChartScale);
   const U64 scaled = (((U64)pRow->nMeters * (U64)pNVI->nPixelsPerMMM + 512) >> 10) *
                          (U64)U_NAV_u16ScalingMMPerKm(pNVI->ptCenterMM.y) + 0x80000;
@@ -437,6 +440,8 @@ static void CHART_vRenderChartScale(NAV_VIEW_INFO* pNVI, S32 x, S32 y, BOOLEAN b
   const FONT_DEF* pFont = T_NAV_pFont14();
   const S32 w = (S32)G_STRING_u32GetWidth(pFont, (const BYTE*)sLabel);
   const S32 boxX = bOnRight ? x - w - 12 : x + 8;
+  const VIEWAREA_BOX label = {boxX, y - 9, w + 8, 19};
+  if (pfnCovered != nullptr && pfnCovered(&label)) return;
   const POINT box = {boxX, y - 9};
   G_BOX_vDrawFilled(pBitmap, gCOLOR_pcolColorTable[238], &box, (U32)w + 8, 19);
   T_NAV_vPutText(pBitmap, gCOLOR_pcolColorTable[35], {boxX + 4, y - 5}, pFont, sLabel);
@@ -810,7 +815,8 @@ void T_CHART_vDrawChartView(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWind
 }
 
 void T_CHART_vDrawChartInPopupWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec,
-                                     POINT* pChartCenterPosition, U16* pTwrItemsToShow) {
+                                     POINT* pChartCenterPosition, U16* pTwrItemsToShow,
+                                     T_CHART_COVERED* pfnCovered) {
   if (!s_chart.bHasChartInPopupWindow || pBitmap == nullptr || psWindowSpec == nullptr ||
       pChartCenterPosition == nullptr) {
     return;
@@ -829,6 +835,6 @@ void T_CHART_vDrawChartInPopupWindow(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINT
   NVI.nPixelsPerMMM = (S32)(1u << (32 - NVI.nChartScale));
   CHART_vSetRotation(&NVI);
   CHART_vRenderLatLonLines(&NVI, CHART_eDatum());
-  CHART_vRenderChartScale(&NVI, w.s32ClipRight - 6, w.s32ClipBottom + NVI.nWindowHeight / 2, TRUE);
+  CHART_vRenderChartScale(&NVI, w.s32ClipRight - 6, w.s32ClipBottom + NVI.nWindowHeight / 2, TRUE, pfnCovered);
   T_NAV_vDrawChartTwrSelected(&NVI, pTwrItemsToShow);
 }

@@ -73,22 +73,24 @@ void NAV_EDIT_vEditName(BITMAP* pBitmap, S32 x, S32 y, const char* sName, U32 u3
 
 void NAV_EDIT_vCreated(BITMAP* pBitmap, S32 x, S32 y, U32 u32DateTime, S32 xTimeRight, U32 nLang) {
   const FONT_DEF* pFont = NAV_EDIT_pBoldFont();
-  char sTime[40] = {}, sDate[40] = {}, line[2 * 80 + 2] = {};
+  const S32 space = (S32)NAV_EDIT_u32Width(pFont, T_INFO_pcWordSpace());
+  char sTime[INFO_VALUE_SIZE] = {}, sDate[INFO_VALUE_SIZE] = {}, line[2 * 80 + 2] = {};
+  // The time stands right-aligned, or centred in what the date leaves, at
+  // least a word space from the date: its seconds go first, and a time that
+  // still has no room follows the date at that space.
+  S32 end = x, xTime = x;
   for (int full = 1; full >= 0; full--) {
     T_INFO_vFormatTime((time_t)u32DateTime, full, TRUE, sTime, sDate, nullptr);
     U_WSTRING_vw_strncpy(line, NAV_EDIT_pText(Created, nLang), 60, FALSE);
     U_WSTRING_vAscii2UnicodeCat(line, ": ", 4);
     U_WSTRING_vw_strncat(line, sDate, 40, FALSE);
-    if (xTimeRight == 0 || NAV_EDIT_u32Width(pFont, line) + NAV_EDIT_u32Width(pFont, sTime) <= 348) break;
+    end = x + (S32)NAV_EDIT_u32Width(pFont, line);
+    const S32 w = (S32)NAV_EDIT_u32Width(pFont, sTime);
+    xTime = xTimeRight != 0 ? xTimeRight - w : end + (670 - end - w) / 2;
+    if (xTime >= end + space) break;
   }
   NAV_EDIT_vInk(pBitmap, x, y, pFont, line);
-  const S32 w = (S32)NAV_EDIT_u32Width(pFont, sTime);
-  if (xTimeRight != 0) {
-    NAV_EDIT_vInk(pBitmap, xTimeRight - w, y, pFont, sTime);
-  } else {
-    const S32 end = x + (S32)NAV_EDIT_u32Width(pFont, line);
-    NAV_EDIT_vInk(pBitmap, end + (670 - end - w) / 2, y, pFont, sTime);
-  }
+  NAV_EDIT_vInk(pBitmap, xTime > end + space ? xTime : end + space, y, pFont, sTime);
 }
 
 void NAV_EDIT_vCount(BITMAP* pBitmap, S32 x, S32 y, U32 u32Count, NAV_EDIT_TEXT pWhat, U32 nLang) {

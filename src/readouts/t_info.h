@@ -140,6 +140,15 @@ void T_INFO_vFormatTimeAscii(time_t nTime, BOOLEAN bIncludeSeconds, BOOLEAN bInc
                              BOOLEAN* pbBlinkStateOn, BOOLEAN bForceUnicode);
 void T_INFO_vFormatTime(time_t nTime, BOOLEAN bIncludeSeconds, BOOLEAN bIncludeAMPM, char* sTime, char* sDate,
                         BOOLEAN* pbBlinkStateOn);
+// A date and a time put side by side keep this word space between them at
+// least, in the current language's form, so the two never read as one
+// number; joined as one text, they are the date, this space and the time
+// (sText holds INFO_DATE_TIME_SIZE bytes). The formatted form takes the
+// time with its am/pm mark.
+constexpr U32 INFO_DATE_TIME_SIZE = 2 * INFO_VALUE_SIZE + 4;
+const char* T_INFO_pcWordSpace(void);
+void T_INFO_vJoinDateAndTime(const char* sDate, const char* sTime, char* sText);
+void T_INFO_vFormatDateAndTime(time_t nTime, BOOLEAN bIncludeSeconds, char* sText);
 // A distance in internal units in the unit *punits, which may switch to a
 // smaller one; sValue needs 40 bytes.
 void T_INFO_vFormatDistance(double dDistance, UNIT_TYPE* punits, char* sValue);

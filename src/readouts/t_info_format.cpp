@@ -209,28 +209,23 @@ void T_INFO_vFormatTimeAscii(time_t nTime, BOOLEAN bIncludeSeconds, BOOLEAN bInc
     } else {
       const int hour = t.tm_hour == 0 ? 12 : t.tm_hour > 12 ? t.tm_hour - 12 : t.tm_hour;
       const BOOLEAN bPm = t.tm_hour >= 12;
-      if (!bWide || !bForceUnicode) {
+      // The mark stands a word space after the clock, in every language.
+      const char* gap = bIncludeAMPM ? " " : "";
+      if (bIncludeSeconds) {
+        snprintf(sTime, INFO_VALUE_SIZE, "%d:%02d:%02d%s", hour, t.tm_min, t.tm_sec, gap);
+      } else {
+        snprintf(sTime, INFO_VALUE_SIZE, "%d:%02d%s", hour, t.tm_min, gap);
+      }
+      if (bIncludeAMPM && (!bWide || !bForceUnicode)) {
         // An 8-bit language writes its own marks; a wide one asked for 8-bit
         // text keeps the Latin ones.
-        const char* mark = !bIncludeAMPM ? "" : !bWide ? (bPm ? pm : am)[nLang] : bPm ? "PM" : "AM";
-        const char* gap = bIncludeAMPM ? " " : "";
-        if (bIncludeSeconds) {
-          snprintf(sTime, INFO_VALUE_SIZE, "%d:%02d:%02d%s%s", hour, t.tm_min, t.tm_sec, gap, mark);
-        } else {
-          snprintf(sTime, INFO_VALUE_SIZE, "%d:%02d%s%s", hour, t.tm_min, gap, mark);
-        }
-      } else {
-        if (bIncludeSeconds) {
-          snprintf(sTime, INFO_VALUE_SIZE, "%d:%02d:%02d ", hour, t.tm_min, t.tm_sec);
-        } else {
-          snprintf(sTime, INFO_VALUE_SIZE, "%d:%02d", hour, t.tm_min);
-        }
+        const char* mark = !bWide ? (bPm ? pm : am)[nLang] : bPm ? "PM" : "AM";
+        strncat(sTime, mark, INFO_VALUE_SIZE - 1 - strlen(sTime));
+      } else if (bIncludeAMPM) {
         INFO_vWiden(sTime);
-        if (bIncludeAMPM) {
-          const char* mark = (bPm ? pm : am)[nLang];
-          const U32 used = U_WSTRING_u32w_strlen(sTime, TRUE);
-          if (used + U_WSTRING_u32w_strlen(mark, TRUE) + 2 <= INFO_VALUE_SIZE) U_WSTRING_vw_strncat(sTime, mark, 0, TRUE);
-        }
+        const char* mark = (bPm ? pm : am)[nLang];
+        const U32 used = U_WSTRING_u32w_strlen(sTime, TRUE);
+        if (used + U_WSTRING_u32w_strlen(mark, TRUE) + 2 <= INFO_VALUE_SIZE) U_WSTRING_vw_strncat(sTime, mark, 0, TRUE);
       }
     }
     if (bForceUnicode) INFO_vWiden(sTime);
@@ -254,6 +249,30 @@ void T_INFO_vFormatTimeAscii(time_t nTime, BOOLEAN bIncludeSeconds, BOOLEAN bInc
 void T_INFO_vFormatTime(time_t nTime, BOOLEAN bIncludeSeconds, BOOLEAN bIncludeAMPM, char* sTime, char* sDate,
                         BOOLEAN* pbBlinkStateOn) {
   T_INFO_vFormatTimeAscii(nTime, bIncludeSeconds, bIncludeAMPM, sTime, sDate, pbBlinkStateOn, TRUE);
+}
+
+const char* T_INFO_pcWordSpace(void) {
+  static const char s_acSpace[] = " ";
+  static const char s_acWideSpace[4] = {0, ' ', 0, 0};
+  return U_WSTRING_bIsUnicodeLanguage() ? s_acWideSpace : s_acSpace;
+}
+
+void T_INFO_vJoinDateAndTime(const char* sDate, const char* sTime, char* sText) {
+  memset(sText, 0, INFO_DATE_TIME_SIZE);
+  // Without a time (no clock yet) there is nothing to keep apart.
+  const BOOLEAN bBoth = !U_WSTRING_bIsStringNull(sDate) && !U_WSTRING_bIsStringNull(sTime);
+  const char* const parts[] = {sDate, bBoth ? T_INFO_pcWordSpace() : nullptr, sTime};
+  for (const char* part : parts) {
+    if (part == nullptr) continue;
+    const U32 room = (INFO_DATE_TIME_SIZE - 2 - U_WSTRING_u32w_strlen(sText, FALSE)) & ~1u;
+    if (room > 0) U_WSTRING_vw_strncat(sText, part, room, FALSE);
+  }
+}
+
+void T_INFO_vFormatDateAndTime(time_t nTime, BOOLEAN bIncludeSeconds, char* sText) {
+  char sTime[INFO_VALUE_SIZE] = {}, sDate[INFO_VALUE_SIZE] = {};
+  T_INFO_vFormatTime(nTime, bIncludeSeconds, TRUE, sTime, sDate, nullptr);
+  T_INFO_vJoinDateAndTime(sDate, sTime, sText);
 }
 
 // The clock of a D_DATETIME readout: hours and minutes only.

@@ -43,6 +43,23 @@ static const FONT_DEF* WPM_pBold(void) {
   return U_WSTRING_bIsUnicodeLanguage() ? arialuni_size17_font_def_ptr : myriad_pro_bold_size17_font_def_ptr;
 }
 
+// The smaller faces the frame steps down to beside the big digits, where
+// its columns are narrowest.
+static const FONT_DEF* WPM_pSmall(void) { return myriad_pro_size14_font_def_ptr; }
+
+static const FONT_DEF* WPM_pSmallBold(void) {
+  return U_WSTRING_bIsUnicodeLanguage() ? arialuni_size14_font_def_ptr : myriad_pro_bold_size14_font_def_ptr;
+}
+
+static S32 WPM_nWidth(const FONT_DEF* pFont, const char* text) {
+  return (S32)G_STRING_u32GetWidth(pFont, (const BYTE*)text);
+}
+
+// A bar's text in bold, or in the smaller bold where only that fits.
+static const FONT_DEF* WPM_pBarFont(const char* text, S32 room) {
+  return WPM_nWidth(WPM_pBold(), text) <= room ? WPM_pBold() : WPM_pSmallBold();
+}
+
 static void WPM_vFill(BITMAP* pBitmap, U32 u32Colour, S32 x, S32 y, S32 w, S32 h) {
   if (w <= 0 || h <= 0) return;
   POINT at = {x, y};
@@ -70,6 +87,10 @@ static BOOLEAN WPM_bTextUnderPopup(const FONT_DEF* pFont, S32 x, S32 y, const ch
   return WPM_bUnderPopup(x + ink.left, y + ink.bottom, x + ink.right, y + ink.top);
 }
 
+static BOOLEAN WPM_bBoxUnderPopup(const VIEWAREA_BOX* pBox) {
+  return WPM_bUnderPopup(pBox->x, pBox->y, pBox->x + pBox->w - 1, pBox->y + pBox->h - 1);
+}
+
 static void WPM_vIcon(BITMAP* pBitmap, const ICON* pIcon, POINT at) {
   const S32 w = (S32)G_ICON_u32GetWidth(pIcon), h = (S32)G_ICON_u32GetHeight(pIcon);
   if (!WPM_bUnderPopup(at.x, at.y, at.x + w - 1, at.y + h - 1)) G_ICON_vPut(pBitmap, pIcon, &at);
@@ -93,19 +114,25 @@ static void WPM_vLocal(const char* src, char* out, U32 size) {
   for (U32 i = 0; src[i] != '\0' && 2 * i + 3 < size; i++) out[2 * i + 1] = src[i];
 }
 
-void WPM_vFitRowName(const char* pcName, char* out, U32 u32Size) {
+void WPM_vFitRowName(const char* pcName, char* out, U32 u32Size, const FONT_DEF* pFont, S32 s32Room) {
   memset(out, 0, u32Size);
   const BOOLEAN bWide = U_WSTRING_bIsUnicodeLanguage();
   const U32 unit = bWide ? 2 : 1;
   const U32 len = U_WSTRING_u32w_strlen(pcName, FALSE);
   const U32 copy = len < u32Size - 2 ? len : u32Size - 2;
   memcpy(out, pcName, copy);
-  if (G_STRING_u32GetWidth(WPM_pFont(), (const BYTE*)out) < 232) return;
+  const S32 width = WPM_nWidth(pFont, out);
+  if (width < 232 && width <= s32Room) return;
   char dots[8];
   WPM_vLocal("...", dots, sizeof dots);
-  const U32 keep = 9 * unit < copy ? 9 * unit : copy;
-  memset(out + keep, 0, u32Size - keep);
-  if (keep + 3 * unit + unit <= u32Size) memcpy(out + keep, dots, 3 * unit);
+  // Nine characters and the dots, fewer where the room is narrower.
+  for (U32 keep = 9 * unit < copy ? 9 * unit : copy;; keep -= unit) {
+    memset(out + keep, 0, u32Size - keep);
+    if (keep + 3 * unit + unit <= u32Size) memcpy(out + keep, dots, 3 * unit);
+    if (WPM_nWidth(pFont, out) <= s32Room) return;
+    if (keep == 0) break;
+  }
+  memset(out, 0, u32Size);
 }
 
 // ---------------------------------------------------------------------------
@@ -160,7 +187,8 @@ static void WPM_vDrawPathStrip(BITMAP* pBitmap, S32 x, S32 y, S32 w) {
       at += (S32)G_ICON_u32GetWidth(&QX_Vorne_Action_Arrow_Left) + 2;
     }
     char name[NAV_GROUP_PATH_NAME + 16];
-    WPM_vFitRowName(g_WPM.aacGroupPath[level], name, sizeof name);
+    WPM_vFitRowName(g_WPM.aacGroupPath[level], name, sizeof name, WPM_pBold(), x + w - at);
+    if (U_WSTRING_bIsStringNull(name)) break;
     at += WPM_nText(pBitmap, WPM_pBold(), at, y + 13, name) + 4;
   }
   U_DIALOG_vLine(pBitmap, 32, x, y - 3, 798, y - 3);
@@ -202,7 +230,9 @@ void T_NAV_GROUP_vDrawItemList(BITMAP* pBitmap, POINT anchor, S32 nWidth) {
     if (!WPM_bItemName(id, name, sizeof name)) continue;
     const ICON* pIcon = WPM_pRowIcon(id);
     if (pIcon != nullptr) WPM_vIcon(pBitmap, pIcon, {x + 20, bottom + 8});
-    WPM_vFitRowName(name, shown, sizeof shown);
+    // Short of the highlight's arrow on every row.
+    const S32 room = w - inset - 8 - (S32)G_ICON_u32GetWidth(&QX_Vorne_Action_Arrow) - 4 - 64;
+    WPM_vFitRowName(name, shown, sizeof shown, WPM_pFont(), room);
     WPM_nText(pBitmap, WPM_pFont(), x + 64, bottom + 14, shown);
   }
   WPM_vDrawPathStrip(pBitmap, x, y, w);
@@ -211,42 +241,88 @@ void T_NAV_GROUP_vDrawItemList(BITMAP* pBitmap, POINT anchor, S32 nWidth) {
 // ---------------------------------------------------------------------------
 // Information pane
 
-static void WPM_vLabelLine(BITMAP* pBitmap, S32 x, S32 y, S32 w, const char* const* ppLabel, const char* value) {
-  char line[96] = {};
+// The label and ": " before a value (null: the label alone).
+static void WPM_vLabelled(char* line, U32 size, const char* const* ppLabel, const char* value) {
   char sep[8];
   WPM_vLocal(": ", sep, sizeof sep);
-  U_WSTRING_vw_strncpy(line, WPM_pcText(ppLabel), 48, FALSE);
+  memset(line, 0, size);
+  U_WSTRING_vw_strncpy(line, WPM_pcText(ppLabel), size / 2, FALSE);
   U_WSTRING_vw_strncat(line, sep, 4, FALSE);
   const U32 used = U_WSTRING_u32w_strlen(line, FALSE);
-  if (value != nullptr) U_WSTRING_vw_strncat(line, value, (sizeof line - 4 - used) & ~1u, FALSE);
-  char fitted[96];
-  U_DIALOG_vShortenText(fitted, sizeof fitted, line, WPM_pFont(), (U32)w);
-  WPM_nText(pBitmap, WPM_pFont(), x, y, fitted);
+  if (value != nullptr) U_WSTRING_vw_strncat(line, value, (size - 4 - used) & ~1u, FALSE);
+}
+
+// A line of the pane drawn whole: the label with its value, else the label
+// with the value's short form, else the value alone, else its short form;
+// a line that fits in none of them is left out, since a value cut short
+// reads as another (a longitude cut in its minutes).
+static void WPM_vLabelLine(BITMAP* pBitmap, const FONT_DEF* pFont, S32 x, S32 y, S32 w, const char* const* ppLabel,
+                           const char* value, const char* shortValue = nullptr) {
+  char line[96];
+  for (int form = 0; form < 4; form++) {
+    const char* v = form % 2 == 0 ? value : shortValue;
+    if (form % 2 == 1 && v == nullptr) continue;
+    if (form < 2) {
+      WPM_vLabelled(line, sizeof line, ppLabel, v);
+    } else if (v != nullptr) {
+      U_WSTRING_vw_strncpy(line, v, sizeof line - 2, FALSE);
+      line[sizeof line - 2] = line[sizeof line - 1] = 0;
+    } else {
+      return;
+    }
+    if (WPM_nWidth(pFont, line) <= w) {
+      WPM_nText(pBitmap, pFont, x, y, line);
+      return;
+    }
+  }
+}
+
+// A name may be cut: it ends in "..." where it does not fit.
+static void WPM_vNameLine(BITMAP* pBitmap, const FONT_DEF* pFont, S32 x, S32 y, S32 w, const char* name) {
+  char line[96], fitted[96];
+  WPM_vLabelled(line, sizeof line, Name, name);
+  U_DIALOG_vShortenText(fitted, sizeof fitted, line, pFont, (U32)w);
+  WPM_nText(pBitmap, pFont, x, y, fitted);
+}
+
+// 28 December 2026, 12:58 PM UTC: a date and a time of the widest hour.
+constexpr time_t WPM_WIDEST_CLOCK = 1798462738;
+
+// The pane's face: the regular one where the widest Created and Longitude
+// lines fit, else (beside the big digits) the smaller one for every line,
+// so the lines of one pane keep one size whatever is highlighted.
+static const FONT_DEF* WPM_pInfoFont(S32 w) {
+  char when[INFO_DATE_TIME_SIZE] = {}, where[U_NAV_POSITION_TEXT_SIZE] = {}, line[96];
+  T_INFO_vFormatDateAndTime(WPM_WIDEST_CLOCK, FALSE, when);
+  U32 format = F_DD_MM_MMM;
+  H_DATABASE_bFetchU32(FCID("SIPF"), &format, nullptr, nullptr);
+  U_NAV_vFormatPosition(D_POSITION_LON, -179.9999, where, (NAV_FORMAT_ENUM)format, nCurrentLanguage(), IPS_SPACE);
+  WPM_vLabelled(line, sizeof line, Created, when);
+  if (WPM_nWidth(WPM_pFont(), line) > w) return WPM_pSmall();
+  WPM_vLabelled(line, sizeof line, Longitude, where);
+  return WPM_nWidth(WPM_pFont(), line) <= w ? WPM_pFont() : WPM_pSmall();
 }
 
 static void WPM_vDrawInfo(BITMAP* pBitmap, S32 x, S32 y, S32 w) {
   const U16 id = WPM_u16HighlightedItem();
   const WPM_ITEM_CLASS c = WPM_eClass(id);
+  const FONT_DEF* pFont = WPM_pInfoFont(w);
+  const S32 pitch = pFont == WPM_pFont() ? 26 : 22;
   if (c == WPM_ITEM_NONE || c == WPM_ITEM_OTHER) {
     for (S32 k = 0; k < 2; k++) {
       const char* t = WPM_pcText(k == 0 ? Select_An_Item_To : View_Information);
-      const S32 tw = (S32)G_STRING_u32GetWidth(WPM_pFont(), (const BYTE*)t);
-      WPM_nText(pBitmap, WPM_pFont(), x + (w - tw) / 2, y - 30 - 26 * k, t);
+      WPM_nText(pBitmap, pFont, x + (w - WPM_nWidth(pFont, t)) / 2, y - 30 - pitch * k, t);
     }
     return;
   }
   char name[32];
   if (!WPM_bItemName(id, name, sizeof name)) return;
-  char created[40] = {}, clock[40] = {}, value[96] = {};
+  char created[INFO_VALUE_SIZE] = {}, clock[INFO_VALUE_SIZE] = {}, value[INFO_DATE_TIME_SIZE] = {};
   T_INFO_vFormatTime((time_t)WPM_u32ItemDate(id), FALSE, TRUE, clock, created, nullptr);
-  U_WSTRING_vw_strncpy(value, created, 40, FALSE);
-  char blank[4];
-  WPM_vLocal(" ", blank, sizeof blank);
-  U_WSTRING_vw_strncat(value, blank, 2, FALSE);
-  U_WSTRING_vw_strncat(value, clock, 40, FALSE);
+  T_INFO_vJoinDateAndTime(created, clock, value);
   S32 line = y - 30;
-  WPM_vLabelLine(pBitmap, x, line, w, Created, value);
-  line -= 26;
+  WPM_vLabelLine(pBitmap, pFont, x, line, w, Created, value, created);
+  line -= pitch;
   if (c == WPM_ITEM_WAYPOINT) {
     const WAYPOINT* p = T_NAV_pGetWaypoint(id & 0x0FFF);
     POSITION pos = {};
@@ -255,11 +331,11 @@ static void WPM_vDrawInfo(BITMAP* pBitmap, S32 x, S32 y, S32 w) {
     H_DATABASE_bFetchU32(FCID("SIPF"), &format, nullptr, nullptr);
     char text[U_NAV_POSITION_TEXT_SIZE] = {};
     U_NAV_vFormatPosition(D_POSITION_LAT, pos.lat, text, (NAV_FORMAT_ENUM)format, nCurrentLanguage(), IPS_SPACE);
-    WPM_vLabelLine(pBitmap, x, line, w, Latitude, text);
-    line -= 26;
+    WPM_vLabelLine(pBitmap, pFont, x, line, w, Latitude, text);
+    line -= pitch;
     U_NAV_vFormatPosition(D_POSITION_LON, pos.lon, text, (NAV_FORMAT_ENUM)format, nCurrentLanguage(), IPS_SPACE);
-    WPM_vLabelLine(pBitmap, x, line, w, Longitude, text);
-    line -= 26;
+    WPM_vLabelLine(pBitmap, pFont, x, line, w, Longitude, text);
+    line -= pitch;
   }
   if (c != WPM_ITEM_TRACK) {
     const U8* pFirst = c == WPM_ITEM_ROUTE ? nullptr : (const U8*)T_NAV_pGetWaypoint(id & 0x0FFF);
@@ -268,8 +344,8 @@ static void WPM_vDrawInfo(BITMAP* pBitmap, S32 x, S32 y, S32 w) {
       const ROUTE* r = T_NAV_pGetRoute(id & 0x37FF);
       bHidden = r != nullptr && r->bHide;
     }
-    WPM_vLabelLine(pBitmap, x, line, w, Visibility, WPM_pcText(bHidden ? Hidden : Visible));
-    line -= 26;
+    WPM_vLabelLine(pBitmap, pFont, x, line, w, Visibility, WPM_pcText(bHidden ? Hidden : Visible));
+    line -= pitch;
   }
   if (c == WPM_ITEM_WAYPOINT) {
     // The first category that holds the icon names it; an icon of none is
@@ -279,13 +355,13 @@ static void WPM_vDrawInfo(BITMAP* pBitmap, S32 x, S32 y, S32 w) {
     while (category < WPM_SEARCH_CATEGORIES && !WPM_bIconInCategory(u8Icon, category)) category++;
     WPM_vIcon(pBitmap, WPM_pWaypointIcon(id), {x + w - 40, line});
     if (category < WPM_SEARCH_CATEGORIES) {
-      WPM_vLabelLine(pBitmap, x, line, w - 44, Icon_Category, WPM_pcText(s_StringListIconCategory[category]));
+      WPM_vLabelLine(pBitmap, pFont, x, line, w - 44, Icon_Category, WPM_pcText(s_StringListIconCategory[category]));
     } else {
-      WPM_vLabelLine(pBitmap, x, line, w - 44, Icon, nullptr);
+      WPM_vLabelLine(pBitmap, pFont, x, line, w - 44, Icon, nullptr);
     }
-    line -= 26;
+    line -= pitch;
   }
-  WPM_vLabelLine(pBitmap, x, line, w, Name, name);
+  WPM_vNameLine(pBitmap, pFont, x, line, w, name);
 }
 
 // ---------------------------------------------------------------------------
@@ -293,6 +369,8 @@ static void WPM_vDrawInfo(BITMAP* pBitmap, S32 x, S32 y, S32 w) {
 
 static const char* const* const s_aSortNames[] = {A_to_Z, Z_to_A, Newest, Oldest, Distance, Icon};
 
+// The bar's name and, in a group, the sort order between its arrows, on one
+// line where they fit, else the name in the smaller bold over the order.
 static void WPM_vDrawHighBar(BITMAP* pBitmap, S32 x, S32 half) {
   const BOOLEAN bFocus = g_WPM.eInputState == STATE_SORTBY_MENU;
   const BOOLEAN bRoute = WPM_bIsRouteId(g_WPM.u16CurrentGroupID);
@@ -300,19 +378,29 @@ static void WPM_vDrawHighBar(BITMAP* pBitmap, S32 x, S32 half) {
     for (S32 k = 0; k < 3; k++) U_DIALOG_vOutline(pBitmap, 241, x + k, 385 + k, half - 4 - 2 * k, 54 - 2 * k);
   }
   U_DIALOG_vLine(pBitmap, 236, x + half - 2, 385, x + half - 2, 438);
-  S32 at = x + 12;
-  at += WPM_nText(pBitmap, WPM_pBold(), at, 405, g_WPM.acHighBarText) + 8;
+  const char* name = g_WPM.acHighBarText;
+  const S32 room = half - 2 - 4 - 12;
   if (bRoute) {
-    if (bFocus) {
-      WPM_vIcon(pBitmap, &QX_Vorne_Action_Arrow, {x + half - 36, 400});
-    }
+    const S32 arrow = half - 36;
+    WPM_nText(pBitmap, WPM_pBarFont(name, arrow - 16), x + 12, 405, name);
+    if (bFocus) WPM_vIcon(pBitmap, &QX_Vorne_Action_Arrow, {x + arrow, 400});
     return;
   }
   const S16 sel = g_WPM.s16SortByMenuSelection;
-  if (bFocus && sel >= 1 && sel <= 5) WPM_vIcon(pBitmap, &QX_Vorne_Action_Arrow_Left, {at, 400});
+  const char* order = sel >= 0 && sel <= 5 ? WPM_pcText(s_aSortNames[sel]) : nullptr;
+  const S32 arrows = 28 + 4 + (S32)G_ICON_u32GetWidth(&QX_Vorne_Action_Arrow);
+  const S32 orderWidth = order != nullptr ? WPM_nWidth(WPM_pFont(), order) + arrows : 0;
+  S32 at = x + 12, y = 405;
+  if (WPM_nWidth(WPM_pBold(), name) + 8 + orderWidth <= room) {
+    at += WPM_nText(pBitmap, WPM_pBold(), at, y, name) + 8;
+  } else {
+    WPM_nText(pBitmap, WPM_pSmallBold(), at, 419, name);
+    y = 393;
+  }
+  if (bFocus && sel >= 1 && sel <= 5) WPM_vIcon(pBitmap, &QX_Vorne_Action_Arrow_Left, {at, y - 5});
   at += 28;
-  if (sel >= 0 && sel <= 5) at += WPM_nText(pBitmap, WPM_pFont(), at, 405, WPM_pcText(s_aSortNames[sel])) + 4;
-  if (bFocus && sel <= 4) WPM_vIcon(pBitmap, &QX_Vorne_Action_Arrow, {at, 400});
+  if (order != nullptr) at += WPM_nText(pBitmap, WPM_pFont(), at, y, order) + 4;
+  if (bFocus && sel <= 4) WPM_vIcon(pBitmap, &QX_Vorne_Action_Arrow, {at, y - 5});
 }
 
 // The chart preview of the highlighted item inside the pane's inner frame.
@@ -332,30 +420,52 @@ static void WPM_vDrawPreview(BITMAP* pBitmap, const WINDOW_SPECIFICATION* psWind
   WINDOW_SPECIFICATION windowSpec = psWindowSpec != nullptr ? *psWindowSpec : WINDOW_SPECIFICATION{};
   windowSpec.drawWindow = {rx + 2, 418, rx + rw - 3, 278};
   POINT centre = g_WPM.ptPreviewCentre;
-  T_CHART_vDrawChartInPopupWindow(pBitmap, &windowSpec, &centre, &id);
+  T_CHART_vDrawChartInPopupWindow(pBitmap, &windowSpec, &centre, &id, WPM_bBoxUnderPopup);
+}
+
+// The text's lines when it wraps whole into at most u32Most of them, each
+// within the width (a word wider than a line is split by the wrap); else 0.
+static U16 WPM_u16Wrapped(const char* text, LINEOFTEXT* pLines, const FONT_DEF* pFont, U32 u32Width, U32 u32Most) {
+  const U16 n = U_DIALOG_u16ExtractTextIntoLines(text, pLines, pFont, (U16)u32Width, FALSE);
+  if (n > u32Most) return 0;
+  for (U16 i = 0; i < n; i++) {
+    char line[sizeof g_WPM.acInstructionText + 2] = {};
+    const U32 bytes = pLines[i].u8NumberOfCharsInLine;
+    memcpy(line, pLines[i].pcStartOfText, bytes < sizeof line - 2 ? bytes : sizeof line - 2);
+    if ((U32)WPM_nWidth(pFont, line) > u32Width) return 0;
+  }
+  return n;
 }
 
 // The instruction wraps onto up to three lines, its bar growing upward into
-// the room the information pane leaves under its last line; only a text
-// longer still is cut, at the end of the third.
+// the room the information pane leaves under its last line; a text that
+// needs more takes the smaller bold and up to four lines (the pane's lines
+// are smaller then too), and only a text longer still is cut, at the end of
+// the last.
 static void WPM_vDrawInstruction(BITMAP* pBitmap, S32 rx, S32 rw) {
   const U32 u32Width = (U32)(rw - 16);
   const char* text = g_WPM.acInstructionText;
   LINEOFTEXT aLines[U_DIALOG_MAX_LINES];
-  const U16 n = U_DIALOG_u16ExtractTextIntoLines(text, aLines, WPM_pBold(), (U16)u32Width, FALSE);
-  const S32 shown = n < 1 ? 1 : (n > 3 ? 3 : n);
-  const S32 grow = 26 * (shown - 1);
+  const FONT_DEF* pFont = WPM_pBold();
+  U16 n = WPM_u16Wrapped(text, aLines, pFont, u32Width, 3);
+  if (n == 0 && !U_WSTRING_bIsStringNull(text)) {
+    pFont = WPM_pSmallBold();
+    n = U_DIALOG_u16ExtractTextIntoLines(text, aLines, pFont, (U16)u32Width, FALSE);
+  }
+  const S32 pitch = pFont == WPM_pBold() ? 26 : 21, most = pFont == WPM_pBold() ? 3 : 4;
+  const S32 shown = n < 1 ? 1 : (n > most ? most : n);
+  const S32 grow = pitch * (shown - 1);
   WPM_vFill(pBitmap, 238, rx, 2, rw, 34 + grow);
   U_DIALOG_vLine(pBitmap, 32, rx, 36 + grow, rx + rw - 1, 36 + grow);
   const U32 total = U_WSTRING_u32w_strlen(text, FALSE);
   for (S32 i = 0; i < shown && i < n; i++) {
     char line[sizeof g_WPM.acInstructionText + 2] = {};
     const U32 from = (U32)(aLines[i].pcStartOfText - text);
-    const U32 bytes = i == 2 && n > 3 ? total - from : aLines[i].u8NumberOfCharsInLine;
+    const U32 bytes = i == most - 1 && n > most ? total - from : aLines[i].u8NumberOfCharsInLine;
     memcpy(line, aLines[i].pcStartOfText, bytes < sizeof line - 2 ? bytes : sizeof line - 2);
     char fitted[sizeof line];
-    U_DIALOG_vShortenText(fitted, sizeof fitted, line, WPM_pBold(), u32Width);
-    WPM_nText(pBitmap, WPM_pBold(), rx + 8, 13 + grow - 26 * i, fitted);
+    U_DIALOG_vShortenText(fitted, sizeof fitted, line, pFont, u32Width);
+    WPM_nText(pBitmap, pFont, rx + 8, 13 + grow - pitch * i, fitted);
   }
 }
 
@@ -390,7 +500,13 @@ void T_NAV_GROUP_vDrawMainFrame(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER ps
     for (S32 k = 0; k < 3; k++) U_DIALOG_vOutline(pBitmap, 241, x + k, 2 + k, half - 4 - 2 * k, 35 - 2 * k);
     WPM_vIcon(pBitmap, &QX_Vorne_Action_Arrow, {x + half - 36, 8});
   }
-  WPM_nText(pBitmap, WPM_pBold(), x + 12, 13, g_WPM.acLowBarText);
+  // Short of the arrow whether or not it shows, so the text stays put as
+  // the focus comes and goes; only a name in it is ever cut.
+  const S32 lowRoom = half - 36 - 4 - 12;
+  const FONT_DEF* pLow = WPM_pBarFont(g_WPM.acLowBarText, lowRoom);
+  char low[sizeof g_WPM.acLowBarText + 2];
+  U_DIALOG_vShortenText(low, sizeof low, g_WPM.acLowBarText, pLow, (U32)lowRoom);
+  WPM_nText(pBitmap, pLow, x + 12, 13, low);
   // Right column: the chart preview pane, the information pane and the
   // instruction bar.
   const S32 rx = origin + half + 2, rw = W - half - 6;

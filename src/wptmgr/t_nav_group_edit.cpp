@@ -579,18 +579,16 @@ void WPM_vJoinTexts(char* out, U32 u32Size, std::initializer_list<const char*> p
 }
 
 void WPM_vCreatedLine(char* out, U32 u32Size, U32 u32DateTime) {
-  char date[40] = {}, time[40] = {};
-  T_INFO_vFormatTime((time_t)u32DateTime, FALSE, TRUE, time, date, nullptr);
+  char when[INFO_DATE_TIME_SIZE] = {};
+  T_INFO_vFormatDateAndTime((time_t)u32DateTime, FALSE, when);
   if (!U_WSTRING_bIsUnicodeLanguage()) {
-    snprintf(out, u32Size, "%s: %s %s", WPM_pcText(Created), date, time);
+    snprintf(out, u32Size, "%s: %s", WPM_pcText(Created), when);
     return;
   }
-  char colon[4] = ":", space[4] = " ";
+  char colon[4] = ":";
   U_WSTRING_vReplaceNarrowWithWide(colon, sizeof colon);
-  U_WSTRING_vReplaceNarrowWithWide(space, sizeof space);
   memset(out, 0, u32Size);
-  for (const char* part : {WPM_pcText(Created), (const char*)colon, (const char*)date, (const char*)space,
-                           (const char*)time}) {
+  for (const char* part : {WPM_pcText(Created), (const char*)colon, (const char*)when}) {
     WPM_vAppendText(out, u32Size, part);
   }
 }

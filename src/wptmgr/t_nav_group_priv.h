@@ -8,6 +8,7 @@
 
 #include "basetypes.h"
 #include "g_icon.h"
+#include "g_truetype.h"
 #include "g_types.h"
 #include "t_nav_group.h"
 #include "t_nav_records.h"
@@ -211,9 +212,10 @@ void T_NAV_GROUP_vNavConfNo(void);
 // Drawing (t_nav_group_draw.cpp).
 void T_NAV_GROUP_vDrawMainFrame(BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER psWindowSpec);
 void T_NAV_GROUP_vDrawItemList(BITMAP* pBitmap, POINT anchor, S32 nWidth);
-// The name as drawn in a row: cut to 9 characters and "..." when it is
-// 232 pixels or wider.
-void WPM_vFitRowName(const char* pcName, char* out, U32 u32Size);
+// The name as drawn in a row or the path, in pFont within s32Room pixels:
+// cut to 9 characters and "..." when it is 232 pixels or wider, or wider
+// than the room, and to fewer where those do not fit (none: empty).
+void WPM_vFitRowName(const char* pcName, char* out, U32 u32Size, const FONT_DEF* pFont, S32 s32Room);
 
 // Keys (t_nav_group_keys.cpp).
 void T_NAV_GROUP_vReverseRoute(void);

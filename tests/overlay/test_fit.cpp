@@ -2,7 +2,8 @@
 // waypoint and point pickers at their narrowest, the title bands, the route
 // picker's direction row, the route editor, the waypoint editor, the track
 // forms, the route information and the pickers' detail boxes, and the AIS
-// limits and target list.
+// limits and target list; and the editors' footers, whose date and time
+// stand apart.
 
 #include <time.h>
 
@@ -11,13 +12,16 @@
 #include <vector>
 
 #include "fit_test.h"
+#include "g_buffers.h"
 #include "g_fonts.h"
 #include "g_icon.h"
 #include "g_iconset.h"
+#include "g_truetype.h"
 #include "g_types.h"
 #include "t_info.h"
 #include "t_nav_edit_draw.h"
 #include "u_dialog.h"
+#include "u_nav.h"
 #include "u_menu.h"
 #include "u_menulook.h"
 #include "u_nav_edit.h"
@@ -172,6 +176,56 @@ TEST_F(OverlayFit, EveryEditorTextStaysInsideItsRoomInEveryLanguage) {
     Check("AIS list TCPA", TCPA, W(pValue, L("99:59")), 638 - 558 - 4);
   }
   EXPECT_TRUE(m_fit.AllFit(27 * 80));
+}
+
+// The footer's date stands at the left and its time at the right end (the
+// editors) or centred in the rest (the route information). Between the
+// date's last glyph and the time's first there must be at least the gap a
+// word space leaves when the two are written as one text, at the widest
+// hours and with the language's am/pm text, and the time stays in its box.
+TEST_F(OverlayFit, TheEditorsFootersKeepAWordSpaceBetweenDateAndTimeInEveryLanguage) {
+  BITMAP* pBitmap = G_BUFFERS_pCreateFullScreenBitmap();
+  ASSERT_NE(nullptr, pBitmap);
+  H_DATABASE_bUpdateEverythingS32(FCID("SLTZ"), 0, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_STALE);
+  H_DATABASE_bUpdateEverythingBoolean(FCID("SDST"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
+  H_DATABASE_bUpdateEverythingU32(FCID("SIDF"), F_MMDDYY, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
+  G_TRUETYPE_vSetTextObserver(FIT_vHeard);
+  for (U32 language = 0; language < LANGUAGE_COUNT; language++) {
+    SetLanguageAndFontSet(language);
+    const FONT_DEF* pFont = NAV_EDIT_pBoldFont();
+    for (const U32 clock : {(U32)F_12HOUR, (U32)F_24HOUR}) {
+      H_DATABASE_bUpdateEverythingU32(FCID("SITF"), clock, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
+      // The longer form is kept while it fits, so the tightest gaps come at
+      // the times whose digits are just narrow enough for it.
+      static const int s_aMinutes[] = {11, 15, 58};
+      for (int n = 0; n < 24 * 2 * 3; n++) {
+        struct tm at = {};
+        at.tm_year = 2026 - 1900;
+        at.tm_mon = 11;
+        at.tm_mday = n / 72 == 0 ? 13 : 28;
+        at.tm_hour = n % 24;
+        at.tm_min = s_aMinutes[n / 24 % 3];
+        at.tm_sec = at.tm_min == 15 ? 56 : at.tm_min;
+        for (const S32 xTimeRight : {654, 0}) {
+          const S32 x = xTimeRight != 0 ? 306 : 310;
+          const std::string place = std::string(xTimeRight != 0 ? "editor" : "route information") + " footer at " +
+                                    std::to_string(at.tm_hour) + ":" + std::to_string(at.tm_min);
+          g_aFitDrawn.clear();
+          NAV_EDIT_vCreated(pBitmap, x, 32, (U32)timegm(&at), xTimeRight, language);
+          ASSERT_EQ(2u, g_aFitDrawn.size()) << place;
+          const FIT_DRAWN &date = g_aFitDrawn[0], &time = g_aFitDrawn[1];
+          G_TEXT_BOX ink = {};
+          ASSERT_TRUE(G_TRUETYPE_M_bInkBox((time.text + std::string(2, '\0')).c_str(), pFont, &ink));
+          const S32 wordSpaced = x + W(pFont, date.text + L(" ")) + ink.left;
+          Check(place + " gap", at.tm_hour < 12 ? am : pm, wordSpaced - date.box.right, time.box.left - date.box.right);
+          Check(place + " time", Created, time.box.right, 667);
+        }
+      }
+    }
+  }
+  G_TRUETYPE_vSetTextObserver(nullptr);
+  G_BUFFERS_vFreeBitmap(pBitmap);
+  EXPECT_TRUE(m_fit.AllFit(27 * 2 * 144 * 4));
 }
 
 }  // namespace overlay_fit

@@ -249,6 +249,31 @@ TEST_F(Formatters, ClockTimesFollowTheSettingsAndNeverTheHostTimeZone) {
   EXPECT_STREQ("---", time);
 }
 
+// A date and a time side by side read as two numbers only with a word space
+// between them, and the clock keeps one before its am/pm mark, wide or not.
+TEST_F(Formatters, ADateAndATimeJoinWithAWordSpaceInEveryScript) {
+  const time_t afternoon = 1710892800 + 13 * 3600 + 5 * 60 + 9;  // 2024-03-20 13:05:09 UTC
+  PutU32(FCID("SITF"), F_12HOUR);
+  PutU32(FCID("SIDF"), F_MMDDYY);
+  char text[INFO_DATE_TIME_SIZE] = {};
+  SetLanguage(LANGUAGE_GREEK);
+  T_INFO_vFormatDateAndTime(afternoon, TRUE, text);
+  EXPECT_EQ(u"03/20/24 1:05:09 μ.μ.", FromPage(text, LANGUAGE_GREEK));
+  SetLanguage(LANGUAGE_JAPANESE);
+  T_INFO_vFormatDateAndTime(afternoon, FALSE, text);
+  EXPECT_EQ(u"03/20/24 1:05 PM", Units(text));
+  T_INFO_vFormatDateAndTime(afternoon, TRUE, text);
+  EXPECT_EQ(u"03/20/24 1:05:09 PM", Units(text));
+  char time[INFO_VALUE_SIZE] = {};
+  T_INFO_vFormatTime(afternoon, FALSE, TRUE, time, nullptr, nullptr);
+  EXPECT_EQ(u"1:05 PM", Units(time));
+  T_INFO_vFormatTime(afternoon, FALSE, FALSE, time, nullptr, nullptr);
+  EXPECT_EQ(u"1:05", Units(time)) << "no mark, no space";
+  T_INFO_vFormatDateAndTime(0, FALSE, text);
+  EXPECT_EQ(u"", Units(text)) << "no clock yet";
+  SetLanguage(LANGUAGE_ENGLISH);
+}
+
 TEST_F(Formatters, SplitTenthsCutsAtThePoint) {
   char source[] = "12.3";
   char whole[8] = {};

@@ -12,6 +12,7 @@
 
 #include "font_test.h"
 #include "g_string.h"
+#include "g_truetype.h"
 #include "u_language.h"
 #include "u_wstring.h"
 #include "ui_texts.h"
@@ -48,6 +49,17 @@ inline std::string FIT_Ascii(const char* pcAscii) {
 }
 inline S32 FIT_s32Width(const FONT_DEF* pFont, const std::string& text) {
   return (S32)G_STRING_u32GetWidth(pFont, (const BYTE*)(text + std::string(2, '\0')).c_str());
+}
+
+// The texts drawn into any bitmap while FIT_vHeard is the text observer,
+// each in its language's form with the box its glyphs covered.
+struct FIT_DRAWN {
+  std::string text;
+  G_TEXT_BOX box;
+};
+inline std::vector<FIT_DRAWN> g_aFitDrawn;
+inline void FIT_vHeard(const BITMAP*, const char* pText, const FONT_DEF*, const G_TEXT_BOX* pBox) {
+  g_aFitDrawn.push_back({std::string(pText, U_WSTRING_u32w_strlen(pText, FALSE)), *pBox});
 }
 
 class FitFindings {

@@ -10,14 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "color.h"
 #include "fit_wrap.h"
 #include "g_fonts.h"
 #include "g_icon.h"
 #include "g_iconset.h"
+#include "navmath.h"
 #include "t_nav_group_data.h"
 #include "t_nav_group_edit.h"
 #include "t_nav_group_icons.h"
 #include "t_nav_group_routeinfo.h"
+#include "t_chart.h"
+#include "t_info.h"
 #include "t_nav_twr.h"
 #include "u_nav.h"
 #include "u_nav_edit.h"
@@ -176,7 +180,7 @@ TEST_F(WpmFit, EveryManagerTextStaysInsideItsRoomInEveryLanguage) {
   // A new waypoint is placed at the boat, a new route dated by the clock.
   Boat(1000, 1000);
   H_DATABASE_bUpdateEverythingU32(FCID("IDTM"), 0x5F5E3000, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
-  const U16 group = Group("Lake");
+  const U16 group = Group("WWWWWWWWWWWW");  // a long name in the list and the path
   Waypoint("Reef", kWpmRoot);
   const U16 route = Route("Leg", kWpmRoot, {Waypoint("A", group), Waypoint("B", group)});
   // A track drawn as a line, so its form shows the colour row.
@@ -334,6 +338,139 @@ TEST_F(WpmFit, EveryManagerTextStaysInsideItsRoomInEveryLanguage) {
   for (const auto* t : kFormTexts) {
     EXPECT_TRUE(std::find(m_met.begin(), m_met.end(), t) != m_met.end()) << FIT_pcName(t) << " was not measured";
   }
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Beside the big digits the frame's columns are 250 and 244 pixels wide. Each
+// text it draws stays in its column (the left one ends at its divider, the
+// right one inside the preview's frame), clear of every other text, and
+// whole: only a name may be cut short ("..."), and the bars' words, the
+// instruction and each position and date come out entire.
+TEST_F(WpmFit, EveryTextOfTheFrameBesideTheBigDigitsStaysWholeInItsColumn) {
+  H_DATABASE_bUpdateEverythingS32(FCID("SLTZ"), 0, P_NORMAL, D_SIGNED32, nullptr, DB_NEVER_STALE);
+  H_DATABASE_bUpdateEverythingU32(FCID("SIDF"), F_MMDDYY, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
+  H_DATABASE_bUpdateEverythingBoolean(FCID("SDST"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
+  H_DATABASE_bUpdateEverythingU32(FCID("SITF"), F_12HOUR, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
+  H_DATABASE_bUpdateEverythingS32(FCID("CVEW"), ZOLT_DIGIT_VIEW_PRIORITY, P_NORMAL, D_SIGNED32, nullptr,
+                                  DB_NEVER_STALE);
+  // The widest position and time: S 79 53.999, W 179 59.999, 12:58 PM.
+  const POSITION far = {-79.89999, -179.99999};
+  POINT at = {};
+  nv_DegrToMeter(&far, &at);
+  const U16 group = Group("WWWWWWWWWWWW");  // a long name in the list and the path
+  const U16 waypoint = Waypoint("Reef", kWpmRoot, at.x, at.y, 1798462738);
+  POSITION stored = {};
+  nv_MeterToDegr(&at, &stored);
+  char date[INFO_VALUE_SIZE] = {};
+  const U16 route = Route("Leg", kWpmRoot, {Waypoint("A", group)});
+  Waypoint("WWWWWWWWWWWW", kWpmRoot);
+  const S32 x = 300, divider = x + 250 - 2, rx = x + 250 + 2, rw = 500 - 250 - 6;
+
+  // A first frame takes away what earlier pop-ups covered, which would have
+  // the frame drawn twice.
+  T_NAV_GROUP_vSetup();
+  Picture();
+  G_TRUETYPE_vSetTextObserver(FIT_vHeard);
+  for (U32 language = 0; language < LANGUAGE_COUNT; language++) {
+    SetLanguageAndFontSet(language);
+    T_INFO_vFormatTime(1798462738, FALSE, FALSE, nullptr, date, nullptr);
+    const std::string sep = L(": ");
+    std::vector<std::string> instructions = {T(Default_Group) + sep + T(Home), T(Select_Items_And_Save),
+                                             T(Select_Directory_To_Paste), T(Reorder_Instruction)};
+    for (const auto* e : {Edit_Route, Edit_Group}) {
+      instructions.push_back(T(e) + L(": RT001, ") + T(Then_Select) + L(" ") + T(Save));
+    }
+    for (const auto* w : kSelectFor) instructions.push_back(T(Select_Items_To) + L(" ") + T(w));
+    const std::vector<std::string> lowBars = {T(Options), T(Done), T(Paste_Here), T(Select_Icon),
+                                              T(Save) + L(" RT001")};
+    const std::vector<U16> highlighted = {waypoint, waypoint, waypoint, route, group, NAV_NONE};
+    for (U32 frame = 0; frame < instructions.size() + 2; frame++) {
+      T_NAV_GROUP_vSetup();
+      T_CHART_vEnableChartInPopupWindow(FALSE);
+      const std::string place = std::string("frame ") + std::to_string(frame);
+      const U32 format = F_DD_DDDDD + frame % 3;
+      H_DATABASE_bUpdateEverythingU32(FCID("SIPF"), format, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
+      const U16 item = highlighted[frame % highlighted.size()];
+      g_WPM.u16HighlightIndex = NAV_NONE;
+      for (U16 i = 0; i < g_WPM.u16ShowItemsCount; i++) {
+        if (g_WPM.au16ShowItemIDs[i] == item) g_WPM.u16HighlightIndex = i;
+      }
+      g_WPM.s16SortByMenuSelection = (S16)(frame % 6);
+      g_WPM.eInputState = frame % 2 == 0 ? STATE_SORTBY_MENU : STATE_ITEM_LIST;
+      const std::string low = lowBars[frame % lowBars.size()];
+      std::string high = T(Sort_By), instruction;
+      if (frame < instructions.size()) {
+        instruction = instructions[frame];
+        WPM_vJoinTexts(g_WPM.acInstructionText, sizeof g_WPM.acInstructionText,
+                       {(instruction + std::string(2, '\0')).c_str()});
+      } else {
+        high = T(frame == instructions.size() ? Search_Results : Reverse);
+        if (frame == instructions.size()) T_NAV_GROUP_bEnterGroup(group, NAV_NONE);
+        if (frame > instructions.size()) T_NAV_GROUP_bEnterRoute(route, NAV_NONE);
+      }
+      WPM_vJoinTexts(g_WPM.acHighBarText, sizeof g_WPM.acHighBarText, {(high + std::string(2, '\0')).c_str()});
+      WPM_vJoinTexts(g_WPM.acLowBarText, sizeof g_WPM.acLowBarText, {(low + std::string(2, '\0')).c_str()});
+      g_aFitDrawn.clear();
+      const std::vector<COLOR> picture = Picture();
+
+      // The divider between the columns stays whole under the high bar.
+      for (S32 y = 386; y <= 436; y++) {
+        if (picture[(size_t)(479 - y) * 800 + divider] != COLOR_colEntry(236)) {
+          m_fit.Note(place + " in " + FIT_pcLanguage(language) + ": the high bar crosses its divider at y " +
+                     std::to_string(y));
+          break;
+        }
+      }
+      std::string instructionDrawn;
+      bool bPosition = false, bDate = false;
+      for (size_t i = 0; i < g_aFitDrawn.size(); i++) {
+        const FIT_DRAWN& d = g_aFitDrawn[i];
+        const bool bLeft = d.box.left < divider;
+        const std::string what = place + " \"" + FIT_pcLanguage(language) + ":" + std::to_string(d.box.left) + "," +
+                                 std::to_string(d.box.bottom) + "\"";
+        if (d.box.bottom >= 439) {
+          m_fit.Check(what + " title", Waypoints_Routes_Tracks, language, (U32)d.box.right, 799);
+        } else if (bLeft) {
+          m_fit.Check(what + " left column", Sort_By, language, (U32)d.box.right, (U32)divider - 1);
+        } else {
+          m_fit.Check(what + " right column", Name, language, (U32)d.box.right, (U32)(rx + rw - 3));
+        }
+        for (size_t k = 0; k < i; k++) {
+          const G_TEXT_BOX& o = g_aFitDrawn[k].box;
+          // Lines may share a row: an accent above and a descender below.
+          if (d.box.left <= o.right && o.left <= d.box.right && d.box.bottom < o.top && o.bottom < d.box.top) {
+            m_fit.Note(what + " runs into the text at " + std::to_string(o.left) + "," + std::to_string(o.bottom));
+          }
+        }
+        // Names are the only texts cut short: in the list and the path on
+        // the left, and on the information's last line.
+        const bool bName = (bLeft && d.box.bottom > 40 && d.box.top < 331) || d.text.rfind(T(Name), 0) == 0;
+        if (!bName && Contains(d.text, L("..."))) m_fit.Note(what + " is cut: a text drawn whole or not at all");
+        if (!bLeft && d.box.bottom < 100) instructionDrawn += d.text;
+        if (!bLeft && item == waypoint) {
+          char lon[U_NAV_POSITION_TEXT_SIZE] = {};
+          U_NAV_vFormatPosition(D_POSITION_LON, stored.lon, lon, (NAV_FORMAT_ENUM)format, language, IPS_SPACE);
+          bPosition |= Contains(d.text, std::string(lon, U_WSTRING_u32w_strlen(lon, FALSE)));
+          bDate |= Contains(d.text, std::string(date, U_WSTRING_u32w_strlen(date, FALSE)));
+        }
+      }
+      const std::string where = place + " in " + FIT_pcLanguage(language);
+      if (item == waypoint && !bPosition) m_fit.Note(where + ": no whole longitude");
+      if (item == waypoint && !bDate) m_fit.Note(where + ": no whole date");
+      // The wrap takes the spaces between the lines.
+      auto Words = [](std::string s) {
+        std::erase(s, ' ');
+        std::erase(s, '\0');
+        return s;
+      };
+      if (!instruction.empty() && Words(instruction) != Words(instructionDrawn)) {
+        m_fit.Note(where + ": the instruction is not drawn whole");
+      }
+    }
+  }
+  G_TRUETYPE_vSetTextObserver(nullptr);
+  EXPECT_TRUE(m_fit.AllFit(27 * 17 * 10));
 }
 
 }  // namespace wpm_fit

@@ -1,14 +1,17 @@
 // The window over a store: opening and closing, the list's pages and group
-// entry, the six orders and the distances, the preview zoom, the keys of the
-// list and the bars, and the timed note.
+// entry, the six orders and the distances, the preview zoom and its scale
+// under a form, the keys of the list and the bars, and the timed note.
 
 #include <algorithm>
 #include <set>
 
+#include "fit_test.h"
 #include "g_bmp.h"
 #include "g_buffers.h"
-#include "t_chart.h"
+#include "g_fonts.h"
 #include "g_truetype.h"
+#include "t_chart.h"
+#include "t_nav_group_edit.h"
 #include "text_util.h"
 #include "u_language.h"
 #include "ui_texts.h"
@@ -82,9 +85,9 @@ TEST_F(Wpm, EnteringWithAChildBringsItsPageAndDeepNamesAreCut) {
   EXPECT_EQ(STATE_OPTIONS_MENU, g_WPM.eInputState) << "an empty group puts the focus on its options";
 
   char out[40];
-  WPM_vFitRowName("Short", out, sizeof out);
+  WPM_vFitRowName("Short", out, sizeof out, myriad_pro_size17_font_def_ptr, 300);
   EXPECT_STREQ("Short", out);
-  WPM_vFitRowName("MMMMMMMMMMMMMMMMMMMMMM", out, sizeof out);
+  WPM_vFitRowName("MMMMMMMMMMMMMMMMMMMMMM", out, sizeof out, myriad_pro_size17_font_def_ptr, 300);
   EXPECT_STREQ("MMMMMMMMM...", out) << "232 pixels or more keep 9 characters";
 }
 
@@ -407,6 +410,43 @@ TEST_F(Wpm, ThePreviewShowsTheHighlightedItemOnAChartUntilTheWindowCloses) {
   T_CHART_vDrawChartInPopupWindow(pBitmap, &windowSpec, &centre, &id);
   EXPECT_EQ(0x1234, ((const COLOR*)pBitmap->pBuffer)[0]) << "closing switches the preview off";
   G_BUFFERS_vFreeBitmap(pBitmap);
+}
+
+// The texts of the preview that the box's edge runs through.
+size_t CutInThePreview(const VIEWAREA_BOX& b) {
+  G_TRUETYPE_vSetTextObserver(FIT_vHeard);
+  g_aFitDrawn.clear();
+  Wpm::Picture();
+  G_TRUETYPE_vSetTextObserver(nullptr);
+  return (size_t)std::count_if(g_aFitDrawn.begin(), g_aFitDrawn.end(), [&](const FIT_DRAWN& d) {
+    const G_TEXT_BOX& t = d.box;
+    const bool bOver = t.left < b.x + b.w && t.right >= b.x && t.bottom < b.y + b.h && t.top >= b.y;
+    const bool bInside = t.left >= b.x && t.right < b.x + b.w && t.bottom >= b.y && t.top < b.y + b.h;
+    return bOver && !bInside && t.bottom >= 278 && t.top <= 418;
+  });
+}
+
+// Beside the big digits an item form covers the right end of the chart
+// preview, where the scale's label stands: the label is left out while the
+// form is open, never shown as its unit without its number.
+TEST_F(Wpm, AFormOverThePreviewLeavesOutTheScaleLabelItWouldCut) {
+  Boat(200000, 100000);
+  H_DATABASE_bUpdateEverythingU32(FCID("IPFI"), 2, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
+  H_DATABASE_bUpdateEverythingFloat(FCID("IHDG"), 0.0f, P_NORMAL, D_HEADING, nullptr, DB_NEVER_STALE);
+  H_DATABASE_bUpdateEverythingS32(FCID("CVEW"), ZOLT_DIGIT_VIEW_PRIORITY, P_NORMAL, D_SIGNED32, nullptr,
+                                  DB_NEVER_STALE);
+  Waypoint("A", kWpmRoot, 100500, 200000);
+  T_NAV_GROUP_vSetup();
+  T_NAV_GROUP_vEditWaypoint(0);
+  const POPUP_WINDOW* pForm = g_WPM.pPopupWindow;
+  ASSERT_TRUE(pForm != nullptr && pForm->bActive);
+  const VIEWAREA_BOX form = {pForm->ptAnchor.x, pForm->ptAnchor.y, pForm->nWidth, pForm->nHeight};
+  Picture();  // the frame learns what the form covers
+  EXPECT_EQ(0u, CutInThePreview(form));
+  Key(HKEY_MASK_EXIT);
+  ASSERT_FALSE(g_WPM.pPopupWindow != nullptr && g_WPM.pPopupWindow->bActive);
+  EXPECT_GE(CutInThePreview(form), 1u) << "the label is back, across where the form's edge was";
+  H_DATABASE_bUpdateValueS32(FCID("CVEW"), 0, P_NORMAL);
 }
 
 }  // namespace
