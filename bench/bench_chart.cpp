@@ -34,6 +34,7 @@
 
 #include "bench_ais_report.h"
 #include "bench_timing.h"
+#include "chart_store.h"
 #include "g_buffers.h"
 #include "g_truetype.h"
 #include "h_database.h"
@@ -135,43 +136,7 @@ POINT Store(bool bFull) {
   H_DATABASE_bUpdateEverythingBoolean(FCID("SNUP"), TRUE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
   H_DATABASE_bUpdateValueBoolean(FCID("SAIS"), TRUE, P_NORMAL);
 
-  const U32 waypoints = bFull ? NAV_MAX_WAYPOINTS - 20 : 100;
-  std::vector<U16> slots;
-  for (U32 i = 0; i < waypoints; i++) {
-    WAYPOINT w = {};
-    w.u8Status = WPT_STATUS_SAVED;
-    w.u32DateTime = 1;
-    w.u8Icon = (U8)(i % 83);
-    w.pt = {boat.x - 6000 + (S32)(i % 60) * 200, boat.y - 4000 + (S32)(i / 60) * 160};
-    snprintf(w.sName, sizeof w.sName, "WP%u", (unsigned)(i % 100000));
-    slots.push_back(T_NAV_nAddWaypoint(&w, TRUE));
-  }
-  const U32 routes = bFull ? NAV_MAX_ROUTES : 2;
-  for (U32 r = 0; r < routes; r++) {
-    ROUTE* pRoute = T_NAV_pGetRoute(r);
-    memset(pRoute, 0, sizeof *pRoute);
-    pRoute->u32DateTime = 1;
-    pRoute->nCount = bFull ? NAV_MAX_ROUTE_POINTS : 10;
-    for (U32 k = 0; k < pRoute->nCount; k++) pRoute->anWaypoint[k] = slots[(r * 37 + k * 11) % slots.size()];
-  }
-  TRACK* t = &g_NAV.CurrentTrack;
-  const U32 points = bFull ? TRACK_MAX_COUNT : 2000;
-  for (S32 i = 0; t->sHeader.u16Count < points; i++) {
-    U_NAV_vAddTrackPoint(t, {boat.x - 20000 + 2 * i, boat.y + ((i / 500) % 2 ? 300 : -300)}, 0, FALSE);
-  }
-  if (bFull) {
-    for (U32 k = 0; k < NAV_MAX_TRACKS; k++) {
-      TRACK* pSaved = (TRACK*)calloc(1, sizeof(TRACK));
-      for (S32 i = 0; pSaved->sHeader.u16Count < TRACK_MAX_COUNT; i++) {
-        U_NAV_vAddTrackPoint(pSaved, {boat.x - 15000 + i, boat.y - 2500 + (S32)k * 100}, 0, FALSE);
-      }
-      char sName[20];
-      snprintf(sName, sizeof sName, "T%u", (unsigned)k);
-      const U16 index = T_NAV_nAddTrack(pSaved, 1, sName, TRUE);
-      T_NAV_vSetTrackVisibility(index, TRUE);
-      free(pSaved);
-    }
-  }
+  CHART_STORE_Fill(boat, bFull);
   T_NMEA_vAisInit();
   const U32 targets = bFull ? AIS_MAX_TARGETS : 20;
   for (U32 i = 0; i < targets; i++) T_NMEA_bAisDecodeVDM(Ship(i, 0).c_str(), T_NMEA_u32AisNow());

@@ -18,6 +18,7 @@
 
 #include "../nmea/ais_payload.h"
 #include "../nmea/ais_sentences.h"
+#include "chart_store.h"
 #include "chart_test.h"
 #include "font_test.h"
 #include "t_chart_list.h"
@@ -93,53 +94,16 @@ class ChartKept : public Chart, public ::testing::WithParamInterface<std::tuple<
   }
   void Report(const KEPT_SHIP& s) { aist::Feed(aist::Type1(s.mmsi, s.lat, s.lon, s.knots, s.cog)); }
 
-  // The store as the chart benchmark lays it out round the boat at 52.2 N
-  // 4.2 E: a block of waypoints, routes through them, the current track and,
-  // in the full store, 50 full saved tracks across the view.
+  // The chart benchmark's store round the boat at 52.2 N 4.2 E, its saved
+  // tracks in every style, and ships across the view.
   void Store(bool bFull) {
     const POSITION own = {52.2, 4.2};
     ASSERT_EQ(NV_OK, nv_DegrToMeter(&own, &m_boat));
     m_origin = m_boat;
     Fix();
     Set("SNCS", 17);
-    const U32 waypoints = bFull ? NAV_MAX_WAYPOINTS - 20 : 100;
-    for (U32 i = 0; i < waypoints; i++) {
-      WAYPOINT w = {};
-      w.u8Status = WPT_STATUS_SAVED;
-      w.u32DateTime = 1;
-      w.u8Icon = (U8)(i % 83);
-      w.pt = {m_boat.x - 6000 + (S32)(i % 60) * 200, m_boat.y - 4000 + (S32)(i / 60) * 160};
-      snprintf(w.sName, sizeof w.sName, "WP%u", (unsigned)i);
-      m_waypoints.push_back(T_NAV_nAddWaypoint(&w, TRUE));
-    }
-    const U32 routes = bFull ? NAV_MAX_ROUTES : 2;
-    for (U32 r = 0; r < routes; r++) {
-      ROUTE* pRoute = T_NAV_pGetRoute(r);
-      memset(pRoute, 0, sizeof *pRoute);
-      pRoute->u32DateTime = 1;
-      pRoute->nCount = bFull ? NAV_MAX_ROUTE_POINTS : 10;
-      for (U32 k = 0; k < pRoute->nCount; k++) pRoute->anWaypoint[k] = m_waypoints[(r * 37 + k * 11) % waypoints];
-    }
-    TRACK* t = &g_NAV.CurrentTrack;
-    const U32 points = bFull ? TRACK_MAX_COUNT : 2000;
-    for (S32 i = 0; t->sHeader.u16Count < points; i++) {
-      U_NAV_vAddTrackPoint(t, {m_boat.x - 20000 + 2 * i, m_boat.y + ((i / 500) % 2 ? 300 : -300)}, 0, FALSE);
-    }
-    if (bFull) {
-      std::unique_ptr<TRACK> pSaved(new TRACK());
-      for (U32 k = 0; k < NAV_MAX_TRACKS; k++) {
-        memset(pSaved.get(), 0, sizeof(TRACK));
-        for (S32 i = 0; pSaved->sHeader.u16Count < TRACK_MAX_COUNT; i++) {
-          U_NAV_vAddTrackPoint(pSaved.get(), {m_boat.x - 15000 + i, m_boat.y - 2500 + (S32)k * 100}, 0, FALSE);
-        }
-        char sName[20];
-        snprintf(sName, sizeof sName, "T%u", (unsigned)k);
-        const U16 slot = T_NAV_nAddTrack(pSaved.get(), 1, sName, TRUE);
-        ASSERT_NE(NAV_NONE, slot);
-        T_NAV_vSetTrackVisibility(slot, TRUE);
-        T_NAV_bSetTrackStyle(slot, k % 4);
-      }
-    }
+    m_waypoints = CHART_STORE_Fill(m_boat, bFull);
+    for (U32 k = 0; bFull && k < NAV_MAX_TRACKS; k++) T_NAV_bSetTrackStyle((U16)k, k % 4);
     const U32 targets = bFull ? AIS_MAX_TARGETS : 20;
     for (U32 i = 0; i < targets; i++) {
       m_ships.push_back({366100000 + i, 52.2 + ((int)(i % 13) - 6) * 0.004, 4.2 + ((int)(i % 23) - 11) * 0.006,
