@@ -21,7 +21,6 @@
 #include "h_dbtable.h"
 #include "linuxsvc.h"
 #include "t_menu.h"
-#include "t_menustore.h"
 #include "t_menuvalue.h"
 #include "u_convert.h"
 #include "u_language.h"
@@ -126,26 +125,6 @@ static size_t RIGSERVE_szUtf8(const char* pcText, unsigned nLanguage, char* pcOu
   return RIGSERVE_szFromPage(pu8Text, nPage, pcOut, size, 0);
 }
 
-// The value as the first menu row that sets the key shows it in nLanguage,
-// in that language's form; FALSE when no row sets it. T_MENU_bValueText
-// gives it in English, where a wide language's name is an English word.
-static BOOLEAN RIGSERVE_bShown(FOURCHARID key, unsigned nLanguage, char* pcOut, U32 u32Size) {
-  BOOLEAN bFound = FALSE;
-  L_MUTEX_LockWait(RES_MENU);
-  for (U16 i = 0; i < MENU_MAX_ITEMS && !bFound; i++) {
-    const MENU_ITEM* pItem = T_MENUSTORE_pItem(i);
-    const MENU_ITEM_KIND e = pItem->value.eKind;
-    bFound = pItem->bUsed && pItem->value.key == key &&
-             (e == MENU_ITEM_SELECTOR || e == MENU_ITEM_SLIDER || e == MENU_ITEM_PROGRESS_BAR ||
-              e == MENU_ITEM_VAR_STEP_SLIDER);
-    MENU_CHOICE_POSITION ePosition;
-    float fFraction;
-    if (bFound) T_MENUVALUE_vShow(&pItem->value, FALSE, nLanguage, pcOut, u32Size, &ePosition, &fFraction);
-  }
-  L_MUTEX_Unlock(RES_MENU);
-  return bFound;
-}
-
 // ---------------------------------------------------------------------------
 // The answers
 
@@ -228,10 +207,8 @@ size_t H_RIGSERVE_szValue(const char* pcKey, char* pcOut, size_t size) {
   // screen. The language is taken once, so the text is read in the form it
   // was made in.
   const unsigned nLanguage = nCurrentLanguage();
-  // Two zero bytes past what the row may write end a wide text however it
-  // was cut.
   char acText[MENU_VALUE_TEXT + 2] = {}, acShown[3 * MENU_VALUE_TEXT] = "";
-  if (RIGSERVE_bShown(id, nLanguage, acText, MENU_VALUE_TEXT)) {
+  if (T_MENU_bValueText(id, nLanguage, acText)) {
     RIGSERVE_szUtf8(acText, nLanguage, acShown, sizeof acShown);
   }
   const char* pcEquals = acShown[0] != '\0' ? " = " : "";

@@ -1317,10 +1317,10 @@ static size_t MENU_szMapRows(char* pcOut, size_t size, size_t used, const char* 
     const BOOLEAN bKeyed = k != 0 && (e == MENU_ITEM_SELECTOR || e == MENU_ITEM_SLIDER || e == MENU_ITEM_PROGRESS_BAR ||
                                       e == MENU_ITEM_VAR_STEP_SLIDER);
     if (bKeyed) {
-      used = MENU_szPut(pcOut, size, used, "%s\t%s\t%c%c%c%c\n", pcPlace, acPath, (char)(k & 0xFF),
+      used = MENU_szPut(pcOut, size, used, "%s | %s | %c%c%c%c\n", pcPlace, acPath, (char)(k & 0xFF),
                         (char)(k >> 8 & 0xFF), (char)(k >> 16 & 0xFF), (char)(k >> 24 & 0xFF));
     } else {
-      used = MENU_szPut(pcOut, size, used, "%s\t%s\t-\n", pcPlace, acPath);
+      used = MENU_szPut(pcOut, size, used, "%s | %s | -\n", pcPlace, acPath);
     }
     if (pItem->value.eKind == MENU_ITEM_SUB_MENU || pItem->value.eKind == MENU_ITEM_SUB_MENU_NO_ARROW) {
       const U16 sub = T_MENUSTORE_u16Find(MENU_BOX_SUB, pItem->pSubMenu, NO_VIEW_PRIORITY, NO_SPLIT_WINDOW);
@@ -1332,7 +1332,7 @@ static size_t MENU_szMapRows(char* pcOut, size_t size, size_t used, const char* 
   return used;
 }
 
-BOOLEAN T_MENU_bValueText(FOURCHARID key, char* pcOut, size_t size) {
+BOOLEAN T_MENU_bValueText(FOURCHARID key, unsigned nLanguage, char (&acOut)[MENU_VALUE_TEXT + 2]) {
   BOOLEAN bFound = FALSE;
   L_MUTEX_LockWait(RES_MENU);
   for (U16 i = 0; i < MENU_MAX_ITEMS && !bFound; i++) {
@@ -1343,11 +1343,10 @@ BOOLEAN T_MENU_bValueText(FOURCHARID key, char* pcOut, size_t size) {
          e != MENU_ITEM_VAR_STEP_SLIDER)) {
       continue;
     }
-    char acText[MENU_VALUE_TEXT];
+    memset(acOut, 0, sizeof acOut);
     MENU_CHOICE_POSITION ePosition;
     float fFraction;
-    T_MENUVALUE_vShow(&pItem->value, FALSE, LANGUAGE_ENGLISH, acText, sizeof acText, &ePosition, &fFraction);
-    snprintf(pcOut, size, "%s", acText);
+    T_MENUVALUE_vShow(&pItem->value, FALSE, nLanguage, acOut, MENU_VALUE_TEXT, &ePosition, &fFraction);
     bFound = TRUE;
   }
   L_MUTEX_Unlock(RES_MENU);

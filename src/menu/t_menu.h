@@ -2,6 +2,7 @@
 // with its public face in u_menu.h.
 #pragma once
 
+#include "t_menuvalue.h"
 #include "u_menu.h"
 
 void T_MENU_vMain(void);
@@ -30,7 +31,10 @@ void T_MENU_vSnapshot(MENU_SNAPSHOT* pSnapshot);
 // in English. The length written, cut at size - 1.
 size_t T_MENU_szMap(char* pcOut, size_t size);
 
-// The value of key as the first menu row that sets it shows it now, in
-// English: a choice's name, or a slider's number with its unit or the name
-// of its end ("Auto"). FALSE, with pcOut untouched, when no row sets the key.
-BOOLEAN T_MENU_bValueText(FOURCHARID key, char* pcOut, size_t size);
+// The value of key as the first menu row that sets it shows it now in
+// nLanguage, in that language's form: a choice's name, or a slider's number
+// with its unit or the name of its end ("Auto"). The row writes at most
+// MENU_VALUE_TEXT bytes, and a wide language's text needs two zero bytes
+// after them, which acOut has room for. FALSE, with acOut untouched, when no
+// row sets the key.
+BOOLEAN T_MENU_bValueText(FOURCHARID key, unsigned nLanguage, char (&acOut)[MENU_VALUE_TEXT + 2]);

@@ -452,7 +452,7 @@ double Stored(const std::string& rig, const std::string& key) {
 }
 
 bool RunChartMenuRow(const std::string& rig, TEST_PROCESS* unit, const std::string& name) {
-  const std::string prefix = "@52.1\t";
+  const std::string prefix = "@52.1 | ";
   int index = -1;
   TEST_bWaitUntilEvery(
       [&] {
@@ -460,7 +460,7 @@ bool RunChartMenuRow(const std::string& rig, TEST_PROCESS* unit, const std::stri
         int n = 0;
         for (std::string line; std::getline(rows, line);) {
           if (line.rfind(prefix, 0) != 0) continue;
-          if (line.rfind(prefix + name + "\t", 0) == 0) index = n;
+          if (line.rfind(prefix + name + " | ", 0) == 0) index = n;
           n++;
         }
         return index >= 0;

@@ -179,7 +179,7 @@ TEST(Readme, CtrlCInRunShSwitchesTheUnitOffInOrderAndKeepKeepsWhatWasSet) {
 // a row marked as coming with a fix is shown only with one.
 TEST(Readme, TheMenuMapHoldsEveryRowTheMenusShowAndNoMore) {
   std::ifstream readme(std::string(VELMORA_TOOLS_DIR) + "/../README.md");
-  std::map<std::string, std::string> map;  // "tab\titem" -> what it sets
+  std::map<std::string, std::string> map;  // "tab | item" -> what it sets
   bool bIn = false;
   for (std::string line; std::getline(readme, line);) {
     if (line.rfind("## ", 0) == 0) bIn = line == "## Menus";
@@ -189,7 +189,7 @@ TEST(Readme, TheMenuMapHoldsEveryRowTheMenusShowAndNoMore) {
       continue;
     }
     const std::string tab = m[1] == "Chart view (MENU)" ? "@52.1" : std::string(m[1]);
-    map[tab + "\t" + std::string(m[2])] = m[3];
+    map[tab + " | " + std::string(m[2])] = m[3];
   }
   ASSERT_GT(map.size(), 50u) << "the README has its menu map";
   const auto always = [](const std::string& what) { return what.find("*only*") == std::string::npos; };
@@ -213,7 +213,7 @@ TEST(Readme, TheMenuMapHoldsEveryRowTheMenusShowAndNoMore) {
         [&] {
           shown = ToolRun(rig.dir, {"menus"}).out;
           for (const auto& [row, what] : map) {
-            if ((always(what) || (bFix && withFix(what))) && shown.find(row + "\t") == std::string::npos) return false;
+            if ((always(what) || (bFix && withFix(what))) && shown.find(row + " | ") == std::string::npos) return false;
           }
           return true;
         },
@@ -221,11 +221,11 @@ TEST(Readme, TheMenuMapHoldsEveryRowTheMenusShowAndNoMore) {
     std::set<std::string> seen;
     std::istringstream rows(shown);
     for (std::string line; std::getline(rows, line);) {
-      const size_t a = line.find('\t'), b = line.rfind('\t');
+      const size_t a = line.find(" | "), b = line.rfind(" | ");
       if (a == std::string::npos || a == b) continue;
       const std::string place = line.substr(0, a);
       if (place[0] == '@' && place != "@52.1") continue;
-      const std::string row = line.substr(0, b), key = line.substr(b + 1);
+      const std::string row = line.substr(0, b), key = line.substr(b + 3);
       seen.insert(row);
       const auto it = map.find(row);
       if (it == map.end()) {

@@ -187,11 +187,11 @@ TEST(Rig, TheRunningUnitTellsAKeysValueAndItsTasksCounters) {
   EXPECT_EQ(std::string::npos, r.out.find("error:")) << r.out;
 }
 
-// The first byte below 0x20 that is neither a line end nor one of the menu
-// map's tabs, as its offset; npos when there is none.
+// The first byte below 0x20 that is not a line end, as its offset; npos
+// when there is none.
 size_t ControlByte(const std::string& text) {
   for (size_t i = 0; i < text.size(); i++) {
-    if ((unsigned char)text[i] < 0x20 && text[i] != '\n' && text[i] != '\t') return i;
+    if ((unsigned char)text[i] < 0x20 && text[i] != '\n') return i;
   }
   return std::string::npos;
 }

@@ -17,7 +17,7 @@ answers = {
     b"db SLNG": "SLNG 16 = Русский\n".encode(),
     b"db SUDP": "SUDP 10 = Μέτρα\n".encode(),
     b"db XESC": b"XESC 1 = a\x1b[2Jb\x07\xff\xc3\n",
-    b"menus": "Setup\tLanguage\tSLNG\nSetup\tUnits - Temp\tSUTE\n".encode(),
+    b"menus": "Setup | Language | SLNG\nSetup | Units - Temp\tSUTE\n".encode(),
     b"db QQQQ": b"? the unit has no Q\x1b]0;x\x07\n",
 }
 server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -34,9 +34,9 @@ trap 'kill $unit; wait $unit 2>/dev/null || true; rm -rf "$work"' EXIT
 for _ in $(seq 400); do [ -S "$rig/tmp/velmora/rig.sock" ] && break; sleep 0.05; done
 
 ask() { python3 "$rig_tool" --rig "$rig" "$@" >"$work/out" 2>"$work/err" || echo "status $?" >>"$work/err"; }
-# Nothing below 0x20 but the line ends (and the menus' tabs), no DEL.
+# Nothing below 0x20 but the line ends, no DEL.
 clean() {
-  ! LC_ALL=C grep -q -P "[\x00-\x08\x0b-\x1f\x7f]" "$1" || fail "control bytes in $(od -c "$1")"
+  ! LC_ALL=C grep -q -P "[\x00-\x09\x0b-\x1f\x7f]" "$1" || fail "control bytes in $(od -c "$1")"
 }
 
 ask db SLNG
@@ -44,8 +44,9 @@ ask db SLNG
 ask db SUDP
 [ "$(cat "$work/out")" = "SUDP 10 = Μέτρα" ] || fail "db SUDP printed $(cat "$work/out")"
 ask menus
-[ "$(cat "$work/out")" = "$(printf 'Setup\tLanguage\tSLNG\nSetup\tUnits - Temp\tSUTE')" ] ||
-  fail "menus printed $(cat "$work/out")"
+clean "$work/out"
+[ "$(cat "$work/out")" = 'Setup | Language | SLNG
+Setup | Units - Temp\x09SUTE' ] || fail "menus printed $(cat "$work/out")"
 
 ask db XESC
 clean "$work/out"
