@@ -1719,6 +1719,10 @@ static void OVL_vRenderOrientationText(NAV_VIEW_INFO* pNVI, S32 nOrientation) {
   char sShown[16];
   snprintf(sShown, sizeof sShown, "%s", sText);
   U_WSTRING_vReplaceNarrowWithWide(sShown, sizeof sShown);
+  // Wider than the room the arrow leaves, it keeps whole inside the pane:
+  // cut at its edge, "N-up" read "Nu" on a night chart.
+  const S32 nEnd = at.x + (S32)G_STRING_u32GetWidth(T_NAV_pFont14(), (const BYTE*)sShown);
+  if (nEnd > b->s32ClipRight + 1) at.x -= nEnd - (b->s32ClipRight + 1);
   T_CHART_vText(pNVI, gCOLOR_pcolColorTable[35], at, T_NAV_pFont14(), sShown);
 }
 
