@@ -242,7 +242,7 @@ static const char* const* INFO_ppTitle(FOURCHARID fcid, BOOLEAN* pbRight) {
 // Right-aligned titles end 156 pixels right of the box's left edge xBox, so
 // that a box drawn anywhere but the column keeps its title inside it.
 static void INFO_vDrawTitle(BITMAP* pBitmap, POINT* ppt, FOURCHARID fcid, const FONT_DEF* pUnitsFont, U32 nLang,
-                            S32 xBox) {
+                            S32 xBox, COLOR colText) {
   const BOOLEAN bWide = U_WSTRING_bIsUnicodeLanguage();
   const FONT_DEF* pFont = bWide ? T_INFO_pFont(14) : pUnitsFont;
   BOOLEAN bRight = FALSE;
@@ -259,11 +259,24 @@ static void INFO_vDrawTitle(BITMAP* pBitmap, POINT* ppt, FOURCHARID fcid, const 
   }
   INFO_vResolve(pBitmap, &ppt->x, &ppt->y);
   POINT pt = {ppt->x, ppt->y - 5};
-  G_STRING_vPut(pBitmap, COLOR_colEntry(35), &pt, pFont, (const BYTE*)pTitle[nLang]);
+  G_STRING_vPut(pBitmap, colText, &pt, pFont, (const BYTE*)pTitle[nLang]);
 }
 
 void T_INFO_vDrawInfoBoxTitle(BITMAP* pBitmap, POINT* ppt, FOURCHARID fcid, const FONT_DEF* pUnitsFont, U32 nLang) {
-  INFO_vDrawTitle(pBitmap, ppt, fcid, pUnitsFont, nLang, 0);
+  INFO_vDrawTitle(pBitmap, ppt, fcid, pUnitsFont, nLang, 0, COLOR_colEntry(35));
+}
+
+// A box's texts are white (entry 35), but black (entry 32) over a bar the
+// palette has made light: the night palette turns the black bar (entry 131)
+// white, where white texts could not be read.
+static COLOR INFO_colTextOn(INFO_BOX_STYLE eBoxStyle) {
+  const COLOR white = COLOR_colEntry(35);
+  if ((U32)eBoxStyle >= sizeof s_aBars / sizeof s_aBars[0]) return white;
+  const auto& bar = s_aBars[eBoxStyle];
+  if (bar.eKind != BAR_FILLED && bar.eKind != BAR_ROUNDED) return white;
+  const COLOR c = COLOR_colEntry(bar.u8Entry);
+  const U32 luma = 299u * ((c >> 11) << 3) + 587u * (((c >> 5) & 0x3F) << 2) + 114u * ((c & 0x1F) << 3);
+  return luma > 192u * 1000u ? COLOR_colEntry(32) : white;
 }
 
 // ---------------------------------------------------------------------------
@@ -296,6 +309,7 @@ struct INFO_BOX_TEXT {
   S32 nUnitsWidth;
   const FONT_DEF* pValueFont;
   const FONT_DEF* pTenthsFont;
+  COLOR colText;
 };
 
 static void INFO_vDashes(INFO_BOX_TEXT* t, const char* pcDashes) {
@@ -378,7 +392,7 @@ static S32 INFO_nBoxWidth(const INFO_BOX_TEXT* t, S32 nMinWidth) {
 // The value at pt: the whole part in the value font and, with a smaller
 // tenths font, the point and what follows in that font.
 static void INFO_vPutValue(BITMAP* pBitmap, POINT pt, const INFO_BOX_TEXT* t) {
-  const COLOR color = COLOR_colEntry(35);
+  const COLOR color = t->colText;
   const char* point = U_WSTRING_pw_strchr(t->acValue, '.');
   if (t->pTenthsFont == t->pValueFont || point == nullptr) {
     G_STRING_vPut(pBitmap, color, &pt, t->pValueFont, (const BYTE*)t->acValue);
@@ -472,6 +486,7 @@ static S32 INFO_nDrawDigitsBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 
   const VIEWAREA_BOX box = {x, y >= 1 ? y - 1 : y, width, y >= 1 ? nHeight + 2 : nHeight};
   if (!U_VIEWAREA_bReadout(&box)) return width;
   T_INFO_vDrawInfoBar(pBitmap, width, nHeight, x, y, eBoxStyle);
+  t.colText = INFO_colTextOn(eBoxStyle);
 
   const BOOLEAN bUnits = !U_WSTRING_bIsStringNull(t.pUnits);
   const S32 W = t.nValueWidth;
@@ -526,17 +541,17 @@ static S32 INFO_nDrawDigitsBox(BITMAP* pBitmap, S32 nMinWidth, S32 nHeight, S32 
       pt.x = valueX + W + 2;
       pt.y = y + 4;
     }
-    G_STRING_vPut(pBitmap, COLOR_colEntry(35), &pt, pSmall, (const BYTE*)t.pUnits);
+    G_STRING_vPut(pBitmap, t.colText, &pt, pSmall, (const BYTE*)t.pUnits);
   }
   POINT title = {};
   title.y = y + nHeight - 2 - (S32)G_FONTS_u32GetCoreHeight(pUnitsFont);
   if (bUnitsRight) {
     title.x = x + 4;
     title.y = y + titleY;
-    INFO_vDrawTitle(pBitmap, &title, fcid, T_INFO_pFont(17), nLang, x);
+    INFO_vDrawTitle(pBitmap, &title, fcid, T_INFO_pFont(17), nLang, x, t.colText);
   } else {
     title.x = x + 98;
-    INFO_vDrawTitle(pBitmap, &title, fcid, pUnitsFont, nLang, x);
+    INFO_vDrawTitle(pBitmap, &title, fcid, pUnitsFont, nLang, x, t.colText);
   }
   return width;
 }

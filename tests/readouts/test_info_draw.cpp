@@ -348,6 +348,32 @@ TEST_F(InfoDrawing, TheCursorAndManOverboardBarsAppearOnlyWhenTheirStateHolds) {
   EXPECT_LT(std::count(r.begin() + 170, r.end(), bar), 100);
 }
 
+// A box's texts stand out from its bar in every palette: Night Mode turns
+// the black bar of the cursor and man-overboard boxes white.
+TEST_F(InfoDrawing, EveryBoxTextStandsOutFromItsBarInEveryPalette) {
+  auto luma = [](COLOR c) { return (299 * ((c >> 11) << 3) + 587 * (((c >> 5) & 0x3F) << 2) + 114 * ((c & 0x1F) << 3)) / 1000; };
+  for (U32 u32Palette : {1u, 2u, 3u}) {
+    Put(FCID("SPAL"), u32Palette);
+    rt::Sync(M_INFO);
+    static INFO_BOX_STYLE s_eStyle;
+    for (INFO_BOX_STYLE eStyle : {IBS_BLACK_BAR, IBS_WHITE_BAR}) {
+      s_eStyle = eStyle;
+      const std::vector<COLOR> p = rt::Picture([](BITMAP* pBitmap, WINDOW_SPECIFICATION_POINTER) {
+        T_INFO_nDrawInfoBox(pBitmap, 200, 52, 100, 100, FCID("BDEP"), T_INFO_pFont(32), T_INFO_pFont(14), s_eStyle,
+                            INSTRUMENTATION_JUSTIFY_LEFT, LANGUAGE_ENGLISH);
+      });
+      const COLOR bar = Pixel(p, 102, G_SCREEN_HEIGHT - 1 - 102);
+      int nContrasting = 0;
+      for (int y = 100; y < 152; y++) {
+        for (int x = 100; x < 300; x++) nContrasting += abs(luma(Pixel(p, x, G_SCREEN_HEIGHT - 1 - y)) - luma(bar)) > 128;
+      }
+      EXPECT_GT(nContrasting, 40) << "palette " << u32Palette << ", style " << (int)eStyle;
+    }
+  }
+  Put(FCID("SPAL"), 1);
+  rt::Sync(M_INFO);
+}
+
 struct INK {
   std::string text;
   G_TEXT_BOX box;
