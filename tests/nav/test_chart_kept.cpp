@@ -27,6 +27,7 @@
 #include "t_nmea_ais.h"
 #include "u_convert.h"
 #include "u_datum.h"
+#include "u_language.h"
 
 namespace {
 
@@ -184,7 +185,9 @@ class ChartKept : public Chart, public ::testing::WithParamInterface<std::tuple<
         switch (edge) {
           // Its name's baseline some 8 to 16 rows under the top, where the
           // tops of its letters meet the edge.
-          case 0: m_boat = {in.x + any(-across, across), in.y - (248 - any(8, 16)) * metres - any(0, metres - 1)}; break;
+          case 0:
+            m_boat = {in.x + any(-across, across), in.y - (248 - any(8, 16)) * metres - any(0, metres - 1)};
+            break;
           case 1: m_boat = {in.x + any(-across, across), in.y + up + near}; break;
           case 2: m_boat = {in.x + across + near, in.y + any(-up, up)}; break;
           case 3: m_boat = {in.x - across - near, in.y + any(-up, up)}; break;
@@ -313,40 +316,60 @@ TEST_F(ChartKept, EverySettingThatChangesTheDrawingShowsAtTheNextFrame) {
     bool bBackground;  // the chart's background shows it
   };
   const STEP steps[] = {
-      {FCID("SPAL"), PALETTE3, true}, {FCID("SPAL"), PALETTE1, true}, {FCID("SPAL"), PALETTE2, false}, {FCID("SPAL"), PALETTE3, true},
-      {FCID("SPAL"), PALETTE1, true}, {FCID("SUDS"), U_NAUT_MILES_M, true}, {FCID("SUDS"), U_STAT_MILES, true},
-      {FCID("SUDS"), U_KM, true}, {FCID("SLNG"), LANGUAGE_GERMAN, false}, {FCID("SLNG"), LANGUAGE_JAPANESE, true},
-      {FCID("SLNG"), LANGUAGE_ENGLISH, true}, {FCID("SDTM"), DATUM_European_1950_mean, true}, {FCID("SDTM"), DATUM_WGS_84, true},
-      {FCID("SNWD"), TRUE, false}, {FCID("SNWD"), FALSE, false}, {FCID("SNWP"), TRUE, false}, {FCID("SNCR"), 1000, false},
-      {FCID("SCCP"), 0, false}, {FCID("SCCP"), 2, false}, {FCID("SNHL"), FALSE, false}, {FCID("SNCC"), 12, false},
-      {FCID("SNCP"), 2, false}, {FCID("SAIS"), FALSE, false}, {FCID("SAIS"), TRUE, false}, {FCID("SLBL"), FALSE, false},
-      {FCID("SUHD"), U_DEG_MAGNETIC, false}, {FCID("SNUP"), FALSE, false}, {FCID("SIPF"), 1, false},
+      {FCID("SPAL"), PALETTE3, true},
+      {FCID("SPAL"), PALETTE1, true},
+      {FCID("SPAL"), PALETTE2, false},
+      {FCID("SPAL"), PALETTE3, true},
+      {FCID("SPAL"), PALETTE1, true},
+      {FCID("SUDS"), U_NAUT_MILES_M, true},
+      {FCID("SUDS"), U_STAT_MILES, true},
+      {FCID("SUDS"), U_KM, true},
+      {FCID("SLNG"), LANGUAGE_GERMAN, false},
+      {FCID("SLNG"), LANGUAGE_JAPANESE, true},
+      {FCID("SLNG"), LANGUAGE_ENGLISH, true},
+      {FCID("SDTM"), DATUM_European_1950_mean, true},
+      {FCID("SDTM"), DATUM_WGS_84, true},
+      {FCID("SNWD"), TRUE, false},
+      {FCID("SNWD"), FALSE, false},
+      {FCID("SNWP"), TRUE, false},
+      {FCID("SNCR"), 1000, false},
+      {FCID("SCCP"), 0, false},
+      {FCID("SCCP"), 2, false},
+      {FCID("SNHL"), FALSE, false},
+      {FCID("SNCC"), 12, false},
+      {FCID("SNCP"), 2, false},
+      {FCID("SAIS"), FALSE, false},
+      {FCID("SAIS"), TRUE, false},
+      {FCID("SLBL"), FALSE, false},
+      {FCID("SUHD"), U_DEG_MAGNETIC, false},
+      {FCID("SNUP"), FALSE, false},
+      {FCID("SIPF"), 1, false},
   };
   for (KEPT_VIEW eView : {KEPT_CHART, KEPT_HIGHWAY, KEPT_SPLIT}) {
-  Panes(eView);
-  DrawPanes();
-  for (const STEP& step : steps) {
-    const std::vector<COLOR> before = Pixels();
-    for (MBOX m : {M_NAV, M_ALARM, M_MENU}) Drain(m);
-    const std::string key(std::string_view((const char*)&step.key, 4));
-    if (step.key == FCID("SLNG")) {
-      SetLanguageAndFontSet(step.u32Value);
-    } else {
-      DB_DATA_TYPE word = {};
-      word.u32Val = step.u32Value;
-      H_DATABASE_bUpdateEverything(step.key, word, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
-    }
-    T_CHART_vHandleMail();
+    Panes(eView);
     DrawPanes();
-    const std::vector<COLOR> kept = Pixels();
-    T_CHART_vDrawAside(TRUE);
-    DrawPanes();
-    T_CHART_vDrawAside(FALSE);
-    EXPECT_TRUE(kept == Pixels()) << "view " << (int)eView << ": " << key << " " << step.u32Value;
-    if (step.bBackground && eView != KEPT_HIGHWAY) {
-      EXPECT_NE(before, kept) << key << " " << step.u32Value;
+    for (const STEP& step : steps) {
+      const std::vector<COLOR> before = Pixels();
+      for (MBOX m : {M_NAV, M_ALARM, M_MENU}) Drain(m);
+      const std::string key(std::string_view((const char*)&step.key, 4));
+      if (step.key == FCID("SLNG")) {
+        SetLanguageAndFontSet(step.u32Value);
+      } else {
+        DB_DATA_TYPE word = {};
+        word.u32Val = step.u32Value;
+        H_DATABASE_bUpdateEverything(step.key, word, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
+      }
+      T_CHART_vHandleMail();
+      DrawPanes();
+      const std::vector<COLOR> kept = Pixels();
+      T_CHART_vDrawAside(TRUE);
+      DrawPanes();
+      T_CHART_vDrawAside(FALSE);
+      EXPECT_TRUE(kept == Pixels()) << "view " << (int)eView << ": " << key << " " << step.u32Value;
+      if (step.bBackground && eView != KEPT_HIGHWAY) {
+        EXPECT_NE(before, kept) << key << " " << step.u32Value;
+      }
     }
-  }
   }
   SetLanguageAndFontSet(LANGUAGE_ENGLISH);
 }

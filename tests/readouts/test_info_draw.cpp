@@ -3,6 +3,7 @@
 // are compared with the PNGs in golden/.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -351,7 +352,9 @@ TEST_F(InfoDrawing, TheCursorAndManOverboardBarsAppearOnlyWhenTheirStateHolds) {
 // A box's texts stand out from its bar in every palette: Night Mode turns
 // the black bar of the cursor and man-overboard boxes white.
 TEST_F(InfoDrawing, EveryBoxTextStandsOutFromItsBarInEveryPalette) {
-  auto luma = [](COLOR c) { return (299 * ((c >> 11) << 3) + 587 * (((c >> 5) & 0x3F) << 2) + 114 * ((c & 0x1F) << 3)) / 1000; };
+  auto luma = [](COLOR c) {
+    return (299 * ((c >> 11) << 3) + 587 * (((c >> 5) & 0x3F) << 2) + 114 * ((c & 0x1F) << 3)) / 1000;
+  };
   for (U32 u32Palette : {1u, 2u, 3u}) {
     Put(FCID("SPAL"), u32Palette);
     rt::Sync(M_INFO);
@@ -365,7 +368,9 @@ TEST_F(InfoDrawing, EveryBoxTextStandsOutFromItsBarInEveryPalette) {
       const COLOR bar = Pixel(p, 102, G_SCREEN_HEIGHT - 1 - 102);
       int nContrasting = 0;
       for (int y = 100; y < 152; y++) {
-        for (int x = 100; x < 300; x++) nContrasting += abs(luma(Pixel(p, x, G_SCREEN_HEIGHT - 1 - y)) - luma(bar)) > 128;
+        for (int x = 100; x < 300; x++) {
+          nContrasting += abs(luma(Pixel(p, x, G_SCREEN_HEIGHT - 1 - y)) - luma(bar)) > 128;
+        }
       }
       EXPECT_GT(nContrasting, 40) << "palette " << u32Palette << ", style " << (int)eStyle;
     }
