@@ -20,8 +20,9 @@
 // again, only the boat (on the highway also the sky and compass) drawn over
 // it. changed counts the frames whose pixels differ from the frame before:
 // all of ship_moved, zoomed, turned and the highway's boat_moved; on the
-// chart, boat_moved's fixes that move it by half a pixel or more; none of
-// unchanged and redrawn, which draw the same picture again.
+// chart, boat_moved's fixes that move the chart by more than half a pixel
+// or the boat by a pixel; none of unchanged and redrawn, which draw the
+// same picture again.
 
 #include <math.h>
 #include <stdio.h>
