@@ -1,5 +1,6 @@
 // The chart task and the plan chart frame. The task only keeps the chart's
-// colour sections in step with the palette setting; the frame, run by the
+// colour sections in step with the palette setting, and the ruler's place
+// with the data-box option; the frame, run by the
 // view task, draws background, grid and ruler, centres the view on the boat
 // (ahead of it when moving) or the cursor, keeps the zoom by range or speed,
 // and copies its saved background back while nothing moved.
@@ -87,7 +88,6 @@ static constexpr U32 CHART_SAVED_SLOTS = 3;
 static struct {
   CHART_GPS_STATE eGPSState;
   U8 u8ErrorCnt;
-  U32 eDataBoxOption;
   BOOLEAN bUpdateAutoZoomScale;
   BOOLEAN bHasChartInPopupWindow;
   TIMER_INFO* pAutoZoomTimer;
@@ -96,6 +96,9 @@ static struct {
 } s_chart;
 
 static CHART_SAVED* s_apSaved[CHART_SAVED_SLOTS];
+// The data-box option: the chart task keeps it, the frames read it (a
+// column of boxes over the chart's left side moves the ruler right).
+static std::atomic<U32> s_u32DataBoxOption;
 // Redraws asked for from any task; a frame compares the count with the one
 // its kept background was drawn at.
 static std::atomic<U32> s_u32Asked;
@@ -162,16 +165,24 @@ void T_CHART_vStartUp(void) {
   if (s_chart.pAutoZoomTimer != nullptr && CHART_bIsTrue("SAZM")) {
     L_TIMER_Start(s_chart.pAutoZoomTimer, 1000, 1000, SEMA_CHART_AUTOZOOM_CHECK);
   }
-  CHART_bFetchU32("SDBO", &s_chart.eDataBoxOption);
+  U32 u32Option = 0;
+  CHART_bFetchU32("SDBO", &u32Option);
+  s_u32DataBoxOption = u32Option;
   H_DATABASE_bRegisterForDataWithConditions(FCID("SDBO"), M_CHART, TRUE, FALSE, FALSE);
 }
 
 void T_CHART_vHandleMail(void) {
   while (void* p = L_MBOX_Receive(M_CHART)) {
     const GENERIC_MESSAGE* pMessage = (const GENERIC_MESSAGE*)p;
-    if (pMessage->Cmd == CMD_ID_NEW_DATA && ((const MESSAGE_NEW_DATA*)p)->FourCharId == FCID("SPAL")) {
-      T_CHART_vLoadPalettes(((const MESSAGE_NEW_DATA*)p)->dbValue.u32Val);
+    const MESSAGE_NEW_DATA* pNew = (const MESSAGE_NEW_DATA*)p;
+    if (pMessage->Cmd == CMD_ID_NEW_DATA && pNew->FourCharId == FCID("SPAL")) {
+      T_CHART_vLoadPalettes(pNew->dbValue.u32Val);
       T_CHART_vReRenderAll();
+      L_SEMA_Signal(SEMA_VIEW_UPDATE);
+    } else if (pMessage->Cmd == CMD_ID_NEW_DATA && pNew->FourCharId == FCID("SDBO")) {
+      // The ruler keeps clear of a column of boxes that comes or goes, as it
+      // does of one there at start.
+      s_u32DataBoxOption = pNew->dbValue.u32Val;
       L_SEMA_Signal(SEMA_VIEW_UPDATE);
     }
     H_MEMORY_vDumpMail(p);
@@ -424,7 +435,7 @@ static void CHART_vRenderChartScale(NAV_VIEW_INFO* pNVI, S32 x, S32 y, BOOLEAN b
                          (U64)U_NAV_u16ScalingMMPerKm(pNVI->ptCenterMM.y) + 0x80000;
   const U64 len64 = scaled >> 20;
   const S32 len = len64 > 480 ? 480 : (S32)len64;
-  if (s_chart.eDataBoxOption == 2 && x < 160) x += 160;
+  if (s_u32DataBoxOption == 2 && x < 160) x += 160;
   BITMAP* pBitmap = pNVI->pBitmap;
   const POINT strip = {x, y - len / 2};
   G_BOX_vDrawFilledAlpha(pBitmap, gCOLOR_pcolColorTable[128], &strip, 4, (U32)len, 128);
@@ -625,7 +636,7 @@ static void CHART_vAutoRange(NAV_VIEW_INFO* pNVI) {
   L_MUTEX_Unlock(RES_NAV_DATA);
   if (!bKnown) return;
   U32 width = (U32)pNVI->nWindowWidth;
-  if (s_chart.eDataBoxOption == 2 && width > 160) width -= 160;
+  if (s_u32DataBoxOption == 2 && width > 160) width -= 160;
   const S32 nZoom = T_CHART_sGetAutoRangeScale(&pNVI->ptBoatMM, &ptDest, width, (U32)pNVI->nWindowHeight);
   if (nZoom != pNVI->nChartScale) {
     CHART_vPublishS32("SNCS", nZoom);
@@ -640,7 +651,7 @@ static CHART_LOOK CHART_look(void) {
   look.u32Language = nCurrentLanguage();
   look.bWideText = U_WSTRING_bIsUnicodeLanguage();
   look.u32DistanceUnits = (U32)H_DATABASE_CurrentUnits(D_DISTANCE);
-  look.eDataBoxOption = s_chart.eDataBoxOption;
+  look.eDataBoxOption = s_u32DataBoxOption;
   look.nDatum = CHART_eDatum();
   look.u32Asked = s_u32Asked.load(std::memory_order_relaxed);
   return look;

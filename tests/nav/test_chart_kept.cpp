@@ -307,43 +307,48 @@ TEST_P(ChartKept, EveryFrameFromTheKeptPictureEqualsAWholeDrawing) {
 // it: the palette (Night Mode and back), units, language, datum, and what
 // the overlays draw.
 TEST_F(ChartKept, EverySettingThatChangesTheDrawingShowsAtTheNextFrame) {
+  // The ruler keeps clear of the box column only where the chart begins at
+  // the screen's left edge.
+  constexpr U8 KEPT_SHOWS_FULL = 1u << KEPT_CHART, KEPT_SHOWS_CHARTS = KEPT_SHOWS_FULL | 1u << KEPT_SPLIT;
   Store(false);
   T_CHART_vStartUp();
   Set("SNCR", 500);
   struct STEP {
     FOURCHARID key;
     U32 u32Value;
-    bool bBackground;  // the chart's background shows it
+    U8 u8Shows;  // the views whose chart background shows it: KEPT_SHOWS_*
   };
   const STEP steps[] = {
-      {FCID("SPAL"), PALETTE3, true},
-      {FCID("SPAL"), PALETTE1, true},
-      {FCID("SPAL"), PALETTE2, false},
-      {FCID("SPAL"), PALETTE3, true},
-      {FCID("SPAL"), PALETTE1, true},
-      {FCID("SUDS"), U_NAUT_MILES_M, true},
-      {FCID("SUDS"), U_STAT_MILES, true},
-      {FCID("SUDS"), U_KM, true},
-      {FCID("SLNG"), LANGUAGE_GERMAN, false},
-      {FCID("SLNG"), LANGUAGE_JAPANESE, true},
-      {FCID("SLNG"), LANGUAGE_ENGLISH, true},
-      {FCID("SDTM"), DATUM_European_1950_mean, true},
-      {FCID("SDTM"), DATUM_WGS_84, true},
-      {FCID("SNWD"), TRUE, false},
-      {FCID("SNWD"), FALSE, false},
-      {FCID("SNWP"), TRUE, false},
-      {FCID("SNCR"), 1000, false},
-      {FCID("SCCP"), 0, false},
-      {FCID("SCCP"), 2, false},
-      {FCID("SNHL"), FALSE, false},
-      {FCID("SNCC"), 12, false},
-      {FCID("SNCP"), 2, false},
-      {FCID("SAIS"), FALSE, false},
-      {FCID("SAIS"), TRUE, false},
-      {FCID("SLBL"), FALSE, false},
-      {FCID("SUHD"), U_DEG_MAGNETIC, false},
-      {FCID("SNUP"), FALSE, false},
-      {FCID("SIPF"), 1, false},
+      {FCID("SPAL"), PALETTE3, KEPT_SHOWS_CHARTS},
+      {FCID("SPAL"), PALETTE1, KEPT_SHOWS_CHARTS},
+      {FCID("SPAL"), PALETTE2, 0},
+      {FCID("SPAL"), PALETTE3, KEPT_SHOWS_CHARTS},
+      {FCID("SPAL"), PALETTE1, KEPT_SHOWS_CHARTS},
+      {FCID("SUDS"), U_NAUT_MILES_M, KEPT_SHOWS_CHARTS},
+      {FCID("SUDS"), U_STAT_MILES, KEPT_SHOWS_CHARTS},
+      {FCID("SUDS"), U_KM, KEPT_SHOWS_CHARTS},
+      {FCID("SLNG"), LANGUAGE_GERMAN, 0},
+      {FCID("SLNG"), LANGUAGE_JAPANESE, KEPT_SHOWS_CHARTS},
+      {FCID("SLNG"), LANGUAGE_ENGLISH, KEPT_SHOWS_CHARTS},
+      {FCID("SDTM"), DATUM_European_1950_mean, KEPT_SHOWS_CHARTS},
+      {FCID("SDTM"), DATUM_WGS_84, KEPT_SHOWS_CHARTS},
+      {FCID("SDBO"), 2, KEPT_SHOWS_FULL},
+      {FCID("SDBO"), 0, KEPT_SHOWS_FULL},
+      {FCID("SNWD"), TRUE, 0},
+      {FCID("SNWD"), FALSE, 0},
+      {FCID("SNWP"), TRUE, 0},
+      {FCID("SNCR"), 1000, 0},
+      {FCID("SCCP"), 0, 0},
+      {FCID("SCCP"), 2, 0},
+      {FCID("SNHL"), FALSE, 0},
+      {FCID("SNCC"), 12, 0},
+      {FCID("SNCP"), 2, 0},
+      {FCID("SAIS"), FALSE, 0},
+      {FCID("SAIS"), TRUE, 0},
+      {FCID("SLBL"), FALSE, 0},
+      {FCID("SUHD"), U_DEG_MAGNETIC, 0},
+      {FCID("SNUP"), FALSE, 0},
+      {FCID("SIPF"), 1, 0},
   };
   for (KEPT_VIEW eView : {KEPT_CHART, KEPT_HIGHWAY, KEPT_SPLIT}) {
     Panes(eView);
@@ -366,7 +371,7 @@ TEST_F(ChartKept, EverySettingThatChangesTheDrawingShowsAtTheNextFrame) {
       DrawPanes();
       T_CHART_vDrawAside(FALSE);
       EXPECT_TRUE(kept == Pixels()) << "view " << (int)eView << ": " << key << " " << step.u32Value;
-      if (step.bBackground && eView != KEPT_HIGHWAY) {
+      if ((step.u8Shows & (1u << eView)) != 0) {
         EXPECT_NE(before, kept) << key << " " << step.u32Value;
       }
     }
