@@ -192,20 +192,12 @@ bool EveryMovedShipShows(SCENE* pScene, BITMAP* pPage, const std::function<void(
   return true;
 }
 
-WINDOW_SPECIFICATION Window(S32 nLayer, SPLIT_WINDOW_TYPE ePane, WINDOW_LOCATION w) {
-  WINDOW_SPECIFICATION window{};
-  window.currentLayer = (LAYER_ID)nLayer;
-  window.drawWindowType = ePane;
-  window.drawWindow = w;
-  return window;
-}
-
 void BM_ChartFrame(benchmark::State& state, CHANGE eChange) {
   const bool bFull = state.range(0) != 0;
   SCENE scene = {Store(bFull), bFull ? AIS_MAX_TARGETS : 20};
   BITMAP* pPage = G_BUFFERS_pCreateFullScreenBitmap();
   std::vector<U8> copy(kFrameBytes);
-  WINDOW_SPECIFICATION windowSpec = Window(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, {0, 479, 799, 0});
+  WINDOW_SPECIFICATION windowSpec = CHART_STORE_Window(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, {0, 479, 799, 0});
   std::string why;
   if (eChange == kShipMoved &&
       !EveryMovedShipShows(&scene, pPage, [&] { T_CHART_vDrawChartView(pPage, &windowSpec); }, &why)) {
@@ -276,10 +268,11 @@ void BM_HighwayFrame(benchmark::State& state, CHANGE eChange) {
   H_DATABASE_bUpdateEverythingS32(FCID("SNBS"), 17, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
   BITMAP* pPage = G_BUFFERS_pCreateFullScreenBitmap();
   std::vector<U8> copy(kFrameBytes);
-  WINDOW_SPECIFICATION highway = bSplit ? Window(54, SPLIT_LEFT_WINDOW, {0, 479, 399, 0})
-                                        : Window(T_CHART_HIGHWAY_VIEW_LAYER, SPLIT_FULL_WINDOW, {0, 479, 799, 0});
-  WINDOW_SPECIFICATION chart = Window(54, SPLIT_RIGHT_WINDOW, {400, 479, 799, 0});
-  WINDOW_SPECIFICATION fullChart = Window(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, {0, 479, 799, 0});
+  WINDOW_SPECIFICATION highway =
+      bSplit ? CHART_STORE_Window(54, SPLIT_LEFT_WINDOW, {0, 479, 399, 0})
+             : CHART_STORE_Window(T_CHART_HIGHWAY_VIEW_LAYER, SPLIT_FULL_WINDOW, {0, 479, 799, 0});
+  WINDOW_SPECIFICATION chart = CHART_STORE_Window(54, SPLIT_RIGHT_WINDOW, {400, 479, 799, 0});
+  WINDOW_SPECIFICATION fullChart = CHART_STORE_Window(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, {0, 479, 799, 0});
   auto drawChart = [&](WINDOW_SPECIFICATION* pSpec) {
     if (eChange == kRedrawn) T_CHART_vReRenderAll();
     T_CHART_vDrawChartView(pPage, pSpec);

@@ -242,37 +242,38 @@ void T_NAV_vRenderPolyLineMM(POINT* pptBuffer, S32 nPointCount, NAV_VIEW_INFO* p
 // pane by narrowing the bitmap to it, and a line whose ink would reach above
 // or below the pane is left out, not cut through its letters. Round figures
 // and accents reach past the font's metrics, so near the pane's top and
-// bottom the text's own ink decides.
-static BOOLEAN OVL_bTextBitmap(const BITMAP* pBitmap, const FONT_DEF* pFont, S32 y, const char* sText, BITMAP* pOut) {
+// bottom the text's own ink decides, measured once for the baselines from
+// yLow to yHigh (an outline's copies).
+static BOOLEAN OVL_bTextInside(const BITMAP* pBitmap, const FONT_DEF* pFont, S32 yLow, S32 yHigh, const char* sText) {
+  if (yLow - (S32)G_FONTS_u32GetDescenderHeight(pFont) < pBitmap->s32ClipBottom ||
+      yHigh + (S32)G_FONTS_u32GetAscenderHeight(pFont) > pBitmap->s32ClipTop) {
+    return FALSE;
+  }
   const S32 far = (S32)G_FONTS_u32GetHeight(pFont) + (S32)pFont->u32Ascender;
-  if (y - (S32)G_FONTS_u32GetDescenderHeight(pFont) < pBitmap->s32ClipBottom ||
-      y + (S32)G_FONTS_u32GetAscenderHeight(pFont) > pBitmap->s32ClipTop) {
-    return FALSE;
-  }
   G_TEXT_BOX ink;
-  if ((y + far >= pBitmap->s32ClipTop || y - far <= pBitmap->s32ClipBottom) &&
-      G_TRUETYPE_M_bInkBox(sText, pFont, &ink) &&
-      (y + ink.top >= pBitmap->s32ClipTop || y + ink.bottom < pBitmap->s32ClipBottom)) {
-    return FALSE;
-  }
-  *pOut = *pBitmap;
-  if (pOut->pixels_wide > pOut->s32ClipRight + 1) pOut->pixels_wide = pOut->s32ClipRight + 1;
-  if (pOut->pixels_high > pOut->s32ClipTop + 1) pOut->pixels_high = pOut->s32ClipTop + 1;
-  return TRUE;
+  return !((yHigh + far >= pBitmap->s32ClipTop || yLow - far <= pBitmap->s32ClipBottom) &&
+           G_TRUETYPE_M_bInkBox(sText, pFont, &ink) &&
+           (yHigh + ink.top >= pBitmap->s32ClipTop || yLow + ink.bottom < pBitmap->s32ClipBottom));
+}
+
+// The bitmap narrowed to the pane on the right and at the top.
+static BITMAP OVL_pane(const BITMAP* pBitmap) {
+  BITMAP pane = *pBitmap;
+  if (pane.pixels_wide > pane.s32ClipRight + 1) pane.pixels_wide = pane.s32ClipRight + 1;
+  if (pane.pixels_high > pane.s32ClipTop + 1) pane.pixels_high = pane.s32ClipTop + 1;
+  return pane;
 }
 
 BOOLEAN T_NAV_bTextShows(const BITMAP* pBitmap, POINT at, const FONT_DEF* pFont, const char* sText,
                          BOOLEAN bOutlined) {
-  BITMAP pane;
   if (sText == nullptr) return FALSE;
-  if (!bOutlined) return OVL_bTextBitmap(pBitmap, pFont, at.y, sText, &pane);
-  return at.x - 1 >= pBitmap->s32ClipLeft && OVL_bTextBitmap(pBitmap, pFont, at.y - 1, sText, &pane) &&
-         OVL_bTextBitmap(pBitmap, pFont, at.y + 1, sText, &pane);
+  if (!bOutlined) return OVL_bTextInside(pBitmap, pFont, at.y, at.y, sText);
+  return at.x - 1 >= pBitmap->s32ClipLeft && OVL_bTextInside(pBitmap, pFont, at.y - 1, at.y + 1, sText);
 }
 
 S32 T_NAV_s32PutText(BITMAP* pBitmap, COLOR colour, POINT at, const FONT_DEF* pFont, const char* sText) {
-  BITMAP pane;
-  if (sText == nullptr || !OVL_bTextBitmap(pBitmap, pFont, at.y, sText, &pane)) return INT32_MIN;
+  if (!T_NAV_bTextShows(pBitmap, at, pFont, sText, FALSE)) return INT32_MIN;
+  BITMAP pane = OVL_pane(pBitmap);
   G_STRING_vPut(&pane, colour, &at, pFont, (const BYTE*)sText);
   return at.x;
 }
@@ -284,10 +285,8 @@ void T_NAV_vPutText(BITMAP* pBitmap, COLOR colour, POINT at, const FONT_DEF* pFo
 // The outline's copies reach one pixel further each way.
 S32 T_NAV_s32RenderOutlinedName(BITMAP* pBitmap, POINT at, const FONT_DEF* pFont, const char* sName, COLOR text,
                                 COLOR outline) {
-  BITMAP pane;
-  if (!T_NAV_bTextShows(pBitmap, at, pFont, sName, TRUE) || !OVL_bTextBitmap(pBitmap, pFont, at.y, sName, &pane)) {
-    return INT32_MIN;
-  }
+  if (!T_NAV_bTextShows(pBitmap, at, pFont, sName, TRUE)) return INT32_MIN;
+  BITMAP pane = OVL_pane(pBitmap);
   pane.pixels_wide -= 1;
   G_STRING_vPutWithOutline(&pane, text, &at, pFont, (const BYTE*)sName, outline);
   return at.x;

@@ -3,7 +3,8 @@
 // through them, the current track and, in the full store, 50 visible full
 // saved tracks across the view. The typical store holds 100 waypoints, 2
 // routes of 10 points and a 2,000-point current track; the full one 2,980
-// waypoints, 50 routes of 50 points and every track full.
+// waypoints, 50 routes of 50 points and every track full. And the windows
+// they are drawn in.
 #pragma once
 
 #include <stdio.h>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "layer_id.h"
 #include "t_nav_int.h"
 #include "t_nav_twr.h"
 #include "u_nav.h"
@@ -55,4 +57,13 @@ inline std::vector<U16> CHART_STORE_Fill(POINT boat, bool bFull) {
     }
   }
   return slots;
+}
+
+// The window of layer nLayer drawn as pane ePane in w.
+inline WINDOW_SPECIFICATION CHART_STORE_Window(S32 nLayer, SPLIT_WINDOW_TYPE ePane, WINDOW_LOCATION w) {
+  WINDOW_SPECIFICATION window{};
+  window.currentLayer = (LAYER_ID)nLayer;
+  window.drawWindowType = ePane;
+  window.drawWindow = w;
+  return window;
 }

@@ -36,17 +36,9 @@ U32 s_u32KeptAisClock = 100000;
 enum KEPT_VIEW { KEPT_CHART, KEPT_HIGHWAY, KEPT_SPLIT };
 
 struct KEPT_PANE {
-  WINDOW_SPECIFICATION spec;
+  WINDOW_SPECIFICATION window;
   bool bHighway;
 };
-
-WINDOW_SPECIFICATION Pane(S32 nLayer, SPLIT_WINDOW_TYPE ePane, WINDOW_LOCATION w) {
-  WINDOW_SPECIFICATION spec{};
-  spec.currentLayer = (LAYER_ID)nLayer;
-  spec.drawWindowType = ePane;
-  spec.drawWindow = w;
-  return spec;
-}
 
 // A ship as its last report left it.
 struct KEPT_SHIP {
@@ -116,20 +108,24 @@ class ChartKept : public Chart, public ::testing::WithParamInterface<std::tuple<
   void Panes(KEPT_VIEW eView) {
     const WINDOW_LOCATION full = {0, 479, 799, 0};
     switch (eView) {
-      case KEPT_CHART: m_panes = {{Pane(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, full), false}}; break;
-      case KEPT_HIGHWAY: m_panes = {{Pane(T_CHART_HIGHWAY_VIEW_LAYER, SPLIT_FULL_WINDOW, full), true}}; break;
+      case KEPT_CHART:
+        m_panes = {{CHART_STORE_Window(CHART_VIEW_PRIORITY, SPLIT_FULL_WINDOW, full), false}};
+        break;
+      case KEPT_HIGHWAY:
+        m_panes = {{CHART_STORE_Window(T_CHART_HIGHWAY_VIEW_LAYER, SPLIT_FULL_WINDOW, full), true}};
+        break;
       case KEPT_SPLIT:
-        m_panes = {{Pane(54, SPLIT_LEFT_WINDOW, {0, 479, 399, 0}), true},
-                   {Pane(54, SPLIT_RIGHT_WINDOW, {400, 479, 799, 0}), false}};
+        m_panes = {{CHART_STORE_Window(54, SPLIT_LEFT_WINDOW, {0, 479, 399, 0}), true},
+                   {CHART_STORE_Window(54, SPLIT_RIGHT_WINDOW, {400, 479, 799, 0}), false}};
         break;
     }
   }
   void DrawPanes() {
     for (KEPT_PANE& pane : m_panes) {
       if (pane.bHighway) {
-        T_CHART_vDrawHighwayView(m_pPage, &pane.spec);
+        T_CHART_vDrawHighwayView(m_pPage, &pane.window);
       } else {
-        T_CHART_vDrawChartView(m_pPage, &pane.spec);
+        T_CHART_vDrawChartView(m_pPage, &pane.window);
       }
     }
   }
