@@ -407,6 +407,9 @@ static void KEYBOARD_vInit(void) {
   if (L_TIMER_Start(nullptr, KEYBOARD_POLL_FIRST_MS, KEYBOARD_POLL_MS, SEMA_TIMER_KEYB) == nullptr) {
     ERROR_vFatal(__FILE_NAME__, __LINE__, "No keyboard poll timer");
   }
+  // A key the reader took down before this point counts as held at start
+  // and gives no press: the rig's tools press nothing earlier.
+  log_me("[%d]%s: keys scanned every %u ms", __LINE__, __func__, KEYBOARD_POLL_MS);
   H_DATABASE_bUpdateEverythingBoolean(FCID("CDSM"), FALSE, P_NORMAL, D_UNKNOWN, nullptr, DB_NEVER_STALE);
 }
 

@@ -182,6 +182,10 @@ bool WaitForKeypadReader(const std::string& rig) {
       TEST_kOtherProgramMs);
 }
 
+bool WaitForKeys(const std::string& rig, TEST_PROCESS* unit) {
+  return TEST_bWaitForOutput(unit, "KEYBOARD_vInit: keys scanned every") && WaitForKeypadReader(rig);
+}
+
 // A key's edge as the keypad hands it out: the key's event, then the sync.
 static void KeyEdge(U16 u16Code, S32 s32Value, input_event* pEvents) {
   timeval now = {};
@@ -201,7 +205,6 @@ static void KeyEdge(U16 u16Code, S32 s32Value, input_event* pEvents) {
 // keypad from here: the rig tool's own start can take seconds on a loaded
 // machine.
 static void PressExitNow(const std::string& rig, TEST_PROCESS* unit) {
-  ASSERT_TRUE(WaitForKeypadReader(rig)) << "no unit reads the keypad";
   const int fd = OpenKeypad(rig);
   ASSERT_GE(fd, 0) << "no unit reads the keypad";
   constexpr U16 kExit = 30;
@@ -209,7 +212,8 @@ static void PressExitNow(const std::string& rig, TEST_PROCESS* unit) {
     input_event events[2];
     KeyEdge(kExit, value, events);
     EXPECT_EQ((ssize_t)sizeof events, write(fd, events, sizeof events));
-    if (value == 1) TEST_bWaitForOutput(unit, "key EXIT down");
+    // The release is handed on too before the next key is counted.
+    EXPECT_TRUE(TEST_bWaitForOutput(unit, value == 1 ? "key EXIT down" : "key EXIT up")) << Out(unit);
   }
   close(fd);
 }
@@ -220,12 +224,12 @@ std::unique_ptr<TEST_PROCESS> Start(const std::string& rig, const std::string& b
   // splash ends by itself 8 s after power-up. An EXIT that came after that
   // would go back a view: a unit that was that slow to get ready (a loaded
   // machine, a sanitizer) waits the splash out instead.
-  const std::string ready = "T_STARTUP_vMain: initialised after ";
-  constexpr unsigned long kSplashMs = 8000, kKeyMarginMs = 3000;
-  if (TEST_bWaitForOutput(unit.get(), ready)) {
-    const std::string out = Out(unit.get());
-    const unsigned long ms = strtoul(out.c_str() + out.find(ready) + ready.size(), nullptr, 10);
-    if (ms + kKeyMarginMs < kSplashMs) PressExitNow(rig, unit.get());
+  // The keyboard task may scan for the first time after that: a key down
+  // before its first scan is a key held at start, which gives no press.
+  constexpr double kSplashSeconds = 8, kKeyMarginSeconds = 3;
+  if (TEST_bWaitForOutput(unit.get(), "T_STARTUP_vMain: initialised after ") && WaitForKeys(rig, unit.get())) {
+    const double poweredUp = TEST_dLogSeconds(Out(unit.get()), "VORNE7_SONAR_b start");
+    if (Now() + kKeyMarginSeconds < poweredUp + kSplashSeconds) PressExitNow(rig, unit.get());
   }
   EXPECT_TRUE(TEST_bWaitForOutput(unit.get(), "every task has taken run-system")) << Out(unit.get());
   // The start-up task's mailbox is 17; an EXIT down in the view-key task's
@@ -308,8 +312,21 @@ void ClickedKeys(const std::string& rig, std::initializer_list<const char*> keys
   }
 }
 
+// Whether the last key the unit's keyboard handed on was a release: a key
+// whose press went out but whose release has not would be counted as the
+// next key's release.
+static bool KeysLetGo(const std::string& out) {
+  const size_t last = out.rfind("KEYBOARD_vPollKeys: key ");
+  if (last == std::string::npos) return true;
+  const size_t up = out.find(kReleased, last);
+  return up != std::string::npos && up < out.find('\n', last);
+}
+
 void PressKeys(const std::string& rig, TEST_PROCESS* unit, std::initializer_list<const char*> keys) {
   for (const char* key : keys) {
+    // Two cursor keys the keyboard finds down in one scan are one diagonal:
+    // the next key waits until the one before has gone out whole.
+    EXPECT_TRUE(TEST_bWaitUntil([&] { return KeysLetGo(Out(unit)); }, TEST_kOtherProgramMs)) << "a key still down";
     const size_t released = Count(Out(unit), kReleased);
     TapKey(rig, key);
     EXPECT_TRUE(WaitForCount(unit, kReleased, released + 1)) << key << " not taken";

@@ -97,6 +97,10 @@ bool OpenMainMenu(const std::string& rig, TEST_PROCESS* unit);
 // says it is ready, and until then the rig tool refuses a key after a second.
 // FALSE when no unit has within TEST_kOtherProgramMs (stretched).
 bool WaitForKeypadReader(const std::string& rig);
+// Waits until the unit takes key presses: the keypad has its reader and the
+// keyboard task has made its first scan, before which a key down counts as
+// one held at start and gives no press. FALSE as WaitForKeypadReader.
+bool WaitForKeys(const std::string& rig, TEST_PROCESS* unit);
 
 // The key held for ms, then let go; back once the unit's keyboard has
 // handed on the release.

@@ -55,6 +55,7 @@ TEST(Readme, TheWalkOnAFreshRigIsWhatTheUnitDoes) {
   EXPECT_TRUE(ShowsGolden(rig.dir, "readme_splash"));
 
   // MENU: Normal, Simulator, System Status and PC Connect; RIGHT starts Normal.
+  ASSERT_TRUE(WaitForKeys(rig.dir, unit.get()));
   PressKeys(rig.dir, unit.get(), {"MENU"});
   ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "start-up menu shown")) << Out(unit.get());
   EXPECT_TRUE(ShowsGolden(rig.dir, "readme_startup_menu"));

@@ -64,7 +64,7 @@ TEST(StartUp, MenuDuringTheSplashOffersTheStartUpMenuWhoseChoiceStartsFiveSecond
   ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "initialised after")) << Out(unit.get());
   EXPECT_TRUE(ShowsGolden(rig.dir, "startup_splash"));
 
-  ASSERT_TRUE(WaitForKeypadReader(rig.dir));
+  ASSERT_TRUE(WaitForKeys(rig.dir, unit.get()));
   PressKeys(rig.dir, unit.get(), {"MENU"});
   ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "start-up menu shown")) << Out(unit.get());
   EXPECT_TRUE(ShowsGolden(rig.dir, "startup_menu"));
@@ -164,7 +164,7 @@ TEST(StartUp, TheSavedViewIsBackAfterEveryOneOfTwentyStarts) {
     SCOPED_TRACE("start " + std::to_string(start + 1));
     auto unit = TEST_Spawn(kVelmora, {}, Environment(rig.dir, base.dir));
     ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "registered 4 sonar views")) << Out(unit.get());
-    ASSERT_TRUE(WaitForKeypadReader(rig.dir));
+    ASSERT_TRUE(WaitForKeys(rig.dir, unit.get()));
     PressKeys(rig.dir, unit.get(), {"EXIT"});
     ASSERT_TRUE(TEST_bWaitForOutput(unit.get(), "VIEWKEY_vWriteView: update CVEW to 22")) << Out(unit.get());
     const TEST_RESULT db = ToolRun(rig.dir, {"db", "CVEW"});
