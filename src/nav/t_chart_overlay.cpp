@@ -264,11 +264,27 @@ static BITMAP OVL_pane(const BITMAP* pBitmap) {
   return pane;
 }
 
+// Nor is a line cut at the pane's right edge: "WP1690" cut after its "6"
+// reads as another waypoint. The ink decides, measured only for a text that
+// could reach the edge; reach is how far an outline's copies stand out, and
+// the pane it is drawn into is narrowed by as much.
+static BOOLEAN OVL_bTextWithinRight(const BITMAP* pBitmap, const FONT_DEF* pFont, S32 x, S32 reach,
+                                    const char* sText) {
+  const S32 wide = OVL_pane(pBitmap).pixels_wide - reach;
+  const S32 far = (S32)U_WSTRING_u32w_strlen(sText, FALSE) * 2 * (S32)G_FONTS_u32GetHeight(pFont);
+  if (x + far + reach < wide) return TRUE;
+  G_TEXT_BOX ink;
+  return !G_TRUETYPE_M_bInkBox(sText, pFont, &ink) || x + ink.right + reach < wide;
+}
+
 BOOLEAN T_NAV_bTextShows(const BITMAP* pBitmap, POINT at, const FONT_DEF* pFont, const char* sText,
                          BOOLEAN bOutlined) {
   if (sText == nullptr) return FALSE;
-  if (!bOutlined) return OVL_bTextInside(pBitmap, pFont, at.y, at.y, sText);
-  return at.x - 1 >= pBitmap->s32ClipLeft && OVL_bTextInside(pBitmap, pFont, at.y - 1, at.y + 1, sText);
+  if (!bOutlined) {
+    return OVL_bTextInside(pBitmap, pFont, at.y, at.y, sText) && OVL_bTextWithinRight(pBitmap, pFont, at.x, 0, sText);
+  }
+  return at.x - 1 >= pBitmap->s32ClipLeft && OVL_bTextInside(pBitmap, pFont, at.y - 1, at.y + 1, sText) &&
+         OVL_bTextWithinRight(pBitmap, pFont, at.x, 1, sText);
 }
 
 S32 T_NAV_s32PutText(BITMAP* pBitmap, COLOR colour, POINT at, const FONT_DEF* pFont, const char* sText) {

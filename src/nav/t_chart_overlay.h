@@ -181,8 +181,8 @@ void T_NAV_vEachSavedTrack(NAV_VIEW_INFO* pNVI, S32 nReach, U32 u32Part, T_NAV_S
 // the same slot. Under mutex 9.
 const TRACK* T_NAV_pSavedTrackCopy(S32 nIndex, const TRACK_HEADER* pHeader, U32* pu32Read);
 
-// Text inside the bitmap's clip only; a line that does not fit vertically is
-// left out, one too wide is cut at the right edge.
+// Text inside the bitmap's clip only; a line that does not fit whole, above,
+// below or at the right, is left out.
 void T_NAV_vPutText(BITMAP* pBitmap, COLOR colour, POINT at, const FONT_DEF* pFont, const char* sText);
 void T_NAV_vRenderOutlinedName(BITMAP* pBitmap, POINT at, const FONT_DEF* pFont, const char* sName, COLOR text,
                                COLOR outline);

@@ -21,6 +21,7 @@
 #include "chart_store.h"
 #include "chart_test.h"
 #include "font_test.h"
+#include "g_truetype.h"
 #include "t_chart_list.h"
 #include "t_highway.h"
 #include "t_nav_twr.h"
@@ -373,6 +374,45 @@ TEST_F(ChartKept, EverySettingThatChangesTheDrawingShowsAtTheNextFrame) {
     }
   }
   SetLanguageAndFontSet(LANGUAGE_ENGLISH);
+}
+
+// Every text drawn on the chart's page, with the size of its whole ink.
+struct KEPT_TEXT {
+  std::string text;
+  G_TEXT_BOX drawn;
+  G_TEXT_BOX whole;
+};
+std::vector<KEPT_TEXT> s_keptTexts;
+
+void KeptTextHeard(const BITMAP*, const char* pText, const FONT_DEF* pFont, const G_TEXT_BOX* pBox) {
+  G_TEXT_BOX whole = {};
+  if (G_TRUETYPE_M_bInkBox(pText, pFont, &whole)) s_keptTexts.push_back({pText, *pBox, whole});
+}
+
+// A label the boat's way takes across the pane's right edge is drawn whole
+// or left out, never cut through its letters into another name.
+TEST_F(ChartKept, EveryTextAtThePanesEdgesIsWholeOrLeftOut) {
+  Store(false);
+  T_CHART_vStartUp();
+  Set("SNBS", 14);
+  Set("SNCS", 14);
+  for (KEPT_VIEW eView : {KEPT_CHART, KEPT_SPLIT}) {
+    Panes(eView);
+    m_boat = {m_origin.x, m_origin.y - 3900};  // among the store's two rows of waypoints
+    for (int step = 0; step < 24; step++) {
+      m_boat.x += 5;
+      Fix();
+      s_keptTexts.clear();
+      G_TRUETYPE_vSetTextObserver(KeptTextHeard);
+      DrawPanes();
+      G_TRUETYPE_vSetTextObserver(nullptr);
+      for (const KEPT_TEXT& t : s_keptTexts) {
+        EXPECT_EQ(t.whole.right - t.whole.left, t.drawn.right - t.drawn.left) << t.text << " view " << (int)eView;
+        EXPECT_EQ(t.whole.top - t.whole.bottom, t.drawn.top - t.drawn.bottom) << t.text << " view " << (int)eView;
+      }
+      if (HasFailure()) return;
+    }
+  }
 }
 
 std::string KeptName(const ::testing::TestParamInfo<std::tuple<bool, KEPT_VIEW>>& info) {
