@@ -238,24 +238,6 @@ void T_NAV_vRenderPolyLineMM(POINT* pptBuffer, S32 nPointCount, NAV_VIEW_INFO* p
       [pNVI](POINT p) { T_CHART_vLine(pNVI, p); });
 }
 
-// Text stops at the bitmap's edges only: a pane's text is kept inside the
-// pane by narrowing the bitmap to it, and a line whose ink would reach above
-// or below the pane is left out, not cut through its letters. Round figures
-// and accents reach past the font's metrics, so near the pane's top and
-// bottom the text's own ink decides, measured once for the baselines from
-// yLow to yHigh (an outline's copies).
-static BOOLEAN OVL_bTextInside(const BITMAP* pBitmap, const FONT_DEF* pFont, S32 yLow, S32 yHigh, const char* sText) {
-  if (yLow - (S32)G_FONTS_u32GetDescenderHeight(pFont) < pBitmap->s32ClipBottom ||
-      yHigh + (S32)G_FONTS_u32GetAscenderHeight(pFont) > pBitmap->s32ClipTop) {
-    return FALSE;
-  }
-  const S32 far = (S32)G_FONTS_u32GetHeight(pFont) + (S32)pFont->u32Ascender;
-  G_TEXT_BOX ink;
-  return !((yHigh + far >= pBitmap->s32ClipTop || yLow - far <= pBitmap->s32ClipBottom) &&
-           G_TRUETYPE_M_bInkBox(sText, pFont, &ink) &&
-           (yHigh + ink.top >= pBitmap->s32ClipTop || yLow + ink.bottom < pBitmap->s32ClipBottom));
-}
-
 // The bitmap narrowed to the pane on the right and at the top.
 static BITMAP OVL_pane(const BITMAP* pBitmap) {
   BITMAP pane = *pBitmap;
@@ -264,27 +246,36 @@ static BITMAP OVL_pane(const BITMAP* pBitmap) {
   return pane;
 }
 
-// Nor is a line cut at the pane's right edge: "WP1690" cut after its "6"
-// reads as another waypoint. The ink decides, measured only for a text that
-// could reach the edge; reach is how far an outline's copies stand out, and
-// the pane it is drawn into is narrowed by as much.
-static BOOLEAN OVL_bTextWithinRight(const BITMAP* pBitmap, const FONT_DEF* pFont, S32 x, S32 reach,
-                                    const char* sText) {
+// Text stops at the bitmap's edges only: a pane's text is kept inside the
+// pane by narrowing the bitmap to it, and a line whose ink would reach above
+// or below the pane, or past its right edge, is left out, not cut through
+// its letters ("WP1690" cut after its "6" reads as another waypoint). Round
+// figures and accents reach past the font's metrics, so near those edges the
+// text's own ink decides, measured once for the baselines from yLow to yHigh
+// and the pen from x; reach is how far an outline's copies stand out to the
+// right, and the pane it is drawn into is narrowed by as much.
+static BOOLEAN OVL_bTextWhole(const BITMAP* pBitmap, const FONT_DEF* pFont, S32 x, S32 reach, S32 yLow, S32 yHigh,
+                              const char* sText) {
+  if (yLow - (S32)G_FONTS_u32GetDescenderHeight(pFont) < pBitmap->s32ClipBottom ||
+      yHigh + (S32)G_FONTS_u32GetAscenderHeight(pFont) > pBitmap->s32ClipTop) {
+    return FALSE;
+  }
+  const S32 far = (S32)G_FONTS_u32GetHeight(pFont) + (S32)pFont->u32Ascender;
+  const BOOLEAN bNearEnds = yHigh + far >= pBitmap->s32ClipTop || yLow - far <= pBitmap->s32ClipBottom;
   const S32 wide = OVL_pane(pBitmap).pixels_wide - reach;
-  const S32 far = (S32)U_WSTRING_u32w_strlen(sText, FALSE) * 2 * (S32)G_FONTS_u32GetHeight(pFont);
-  if (x + far + reach < wide) return TRUE;
+  const S32 farRight = (S32)U_WSTRING_u32w_strlen(sText, FALSE) * 2 * (S32)G_FONTS_u32GetHeight(pFont);
+  const BOOLEAN bNearRight = x + farRight + reach >= wide;
   G_TEXT_BOX ink;
-  return !G_TRUETYPE_M_bInkBox(sText, pFont, &ink) || x + ink.right + reach < wide;
+  if ((!bNearEnds && !bNearRight) || !G_TRUETYPE_M_bInkBox(sText, pFont, &ink)) return TRUE;
+  return yHigh + ink.top < pBitmap->s32ClipTop && yLow + ink.bottom >= pBitmap->s32ClipBottom &&
+         x + ink.right + reach < wide;
 }
 
 BOOLEAN T_NAV_bTextShows(const BITMAP* pBitmap, POINT at, const FONT_DEF* pFont, const char* sText,
                          BOOLEAN bOutlined) {
   if (sText == nullptr) return FALSE;
-  if (!bOutlined) {
-    return OVL_bTextInside(pBitmap, pFont, at.y, at.y, sText) && OVL_bTextWithinRight(pBitmap, pFont, at.x, 0, sText);
-  }
-  return at.x - 1 >= pBitmap->s32ClipLeft && OVL_bTextInside(pBitmap, pFont, at.y - 1, at.y + 1, sText) &&
-         OVL_bTextWithinRight(pBitmap, pFont, at.x, 1, sText);
+  if (!bOutlined) return OVL_bTextWhole(pBitmap, pFont, at.x, 0, at.y, at.y, sText);
+  return at.x - 1 >= pBitmap->s32ClipLeft && OVL_bTextWhole(pBitmap, pFont, at.x, 1, at.y - 1, at.y + 1, sText);
 }
 
 S32 T_NAV_s32PutText(BITMAP* pBitmap, COLOR colour, POINT at, const FONT_DEF* pFont, const char* sText) {
